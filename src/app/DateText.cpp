@@ -1,0 +1,144 @@
+#include "app/DateText.h"
+
+#include <QRegularExpression>
+
+#include <array>
+
+// What a birthday may look like, after the text has been folded to half-width:
+//
+//   1980/3/25   1980/03/25   1980-3-25   1980.3.25   1980年3月25日
+//   昭和55年3月25日   平成元年1月8日   S55/3/25   s55.3.25   H1-1-8   S55年3月25日
+//
+// Choices, and why:
+// - A Western year is written with four digits (0001..9999). "85/3/25" is far more likely to
+//   mean 1985 than the year 85, and guessing the century would make the card show an age the
+//   user never typed; refusing lets them see the mistake in the editor.
+// - Month and day take one or two digits. Digits run together ("19800325") are refused: they
+//   are as often a half-typed date or a phone number as a birthday.
+// - The punctuation forms use one separator throughout; "1980/3-25" is refused.
+// - In the kanji form 年 and 月 are required and the closing 日 may be left off, because
+//   people often stop typing once the number is in. The two styles are not mixed
+//   ("1980年3/25" is refused).
+// - 元 ("first") only stands for year 1 when followed by 年, which is the only way it is
+//   written.
+// - Blanks may sit between any two parts ("昭和 55 年 3 月 25 日").
+// - Era years: 0 is refused. A year past the last one the era reached (昭和65, 平成32) is
+//   refused as well; nobody was born in it, so it is a typing slip. Within an era's first and
+//   last year the day is not checked against the changeover (昭和64年1月8日 is accepted and
+//   read as 1989/01/08) because people, forms and old papers do not all agree on the
+//   changeover day, and the Western date meant is never in doubt.
+namespace DateText
+{
+
+namespace
+{
+
+struct Era {
+    QStringView kanji;
+    QChar initial;
+    int firstYear;   // Western year of the era's year 1
+    int lastEraYear; // last era year the era reached; 0 while it is the current one
+};
+
+constexpr std::array<Era, 5> kEras{{
+    {u"明治", u'M', 1868, 45},
+    {u"大正", u'T', 1912, 15},
+    {u"昭和", u'S', 1926, 64},
+    {u"平成", u'H', 1989, 31},
+    {u"令和", u'R', 2019, 0},
+}};
+
+const Era* findEra(QStringView name)
+{
+    for (const Era& era : kEras) {
+        if (name == era.kanji || (name.size() == 1 && name.front().toUpper() == era.initial))
+            return &era;
+    }
+    return nullptr;
+}
+
+// NFKC turns full-width digits, letters, slash, hyphen-minus, full stop and the ideographic
+// space into their ASCII forms (and the one-character era signs such as ㍼ into 昭和). Dashes it
+// leaves alone are mapped by hand, including the long-vowel mark a Japanese input method
+// produces when the hyphen key is pressed in kana mode.
+QString fold(const QString& text)
+{
+    QString s = text.normalized(QString::NormalizationForm_KC);
+    for (QChar& c : s) {
+        switch (c.unicode()) {
+        case 0x2010: // hyphen
+        case 0x2011: // non-breaking hyphen
+        case 0x2012: // figure dash
+        case 0x2013: // en dash
+        case 0x2212: // minus sign
+        case 0x30FC: // katakana-hiragana prolonged sound mark
+            c = u'-';
+            break;
+        default:
+            break;
+        }
+    }
+    return s.trimmed();
+}
+
+const QRegularExpression& pattern()
+{
+    // [0-9] rather than \d: Qt matches Unicode digits with \d, and only ASCII digits are left
+    // once the text is folded.
+    static const QRegularExpression re(
+        QStringLiteral("^(?:(?<era>明治|大正|昭和|平成|令和|[MTSHRmtshr])\\s*)?"
+                       "(?<year>[0-9]{1,4}|元)\\s*"
+                       "(?:年\\s*(?<km>[0-9]{1,2})\\s*月\\s*(?<kd>[0-9]{1,2})(?:\\s*日)?"
+                       "|(?<sep>[/.-])\\s*(?<pm>[0-9]{1,2})\\s*\\k<sep>\\s*(?<pd>[0-9]{1,2}))$"));
+    return re;
+}
+
+} // namespace
+
+std::optional<QDate> parse(const QString& text)
+{
+    const QRegularExpressionMatch m = pattern().match(fold(text));
+    if (!m.hasMatch())
+        return std::nullopt;
+
+    const bool kanjiForm = m.hasCaptured(u"km");
+    const int month = (kanjiForm ? m.captured(u"km") : m.captured(u"pm")).toInt();
+    const int day = (kanjiForm ? m.captured(u"kd") : m.captured(u"pd")).toInt();
+    const QString yearText = m.captured(u"year");
+
+    int year = 0;
+    if (m.hasCaptured(u"era")) {
+        const Era* era = findEra(m.capturedView(u"era"));
+        if (!era)
+            return std::nullopt;
+        int eraYear = 0;
+        if (yearText == u"元") {
+            if (!kanjiForm)
+                return std::nullopt;
+            eraYear = 1;
+        } else {
+            eraYear = yearText.toInt();
+        }
+        if (eraYear < 1 || (era->lastEraYear != 0 && eraYear > era->lastEraYear))
+            return std::nullopt;
+        year = era->firstYear + eraYear - 1;
+    } else {
+        if (yearText.size() != 4) // also rules out 元 without an era
+            return std::nullopt;
+        year = yearText.toInt();
+    }
+
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString format(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+} // namespace DateText
