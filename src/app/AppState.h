@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <memory>
+
+class ContactDb;
+class FileOps;
+
+// The connection type under another name: the state's field is called ContactDb too.
+using ContactDbConnection = ContactDb;
+
+// The process-wide values that every window reads and writes. One instance lives for the
+// whole run; the main window and every dialog get a reference to it.
+struct AppState {
+    AppState();
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    QString AppTitle;
+
+    // The folder that holds the program, its icons and its data files.
+    QString ProgramDir;
+
+    std::unique_ptr<ContactDbConnection> ContactDb;
+    std::unique_ptr<FileOps> Files;
+
+    qint16 SexFilter = 1;  // 1 men only, 2 women only, 3 everybody
+    qint16 EditMode = 0;   // 1 add, 2 modify
+    qint16 SecurityLocked = 0;
+    QString SeqText;
+    QString Password;
+    qint16 StartTop = 0;
+    qint16 StartLeft = 0;
+
+    QString MailFPath;
+    QString MailFName;
+    QString MailAdd;
+    QString WWWFPath;
+    QString WWWFName;
+
+    std::array<QString, 3> PhotoPath;
+    qint16 PhotoIndex = 0;
+
+    // Paths of the files the program keeps beside itself.
+    QString databasePath() const;
+    QString backupPath() const;
+    QString compactPath() const;
+    QString csvPath() const;
+    QString programFile(const QString& name) const;
+};
+
+// The caption of every window and message box.
+QString appTitle();
+
+// The code that stands for every meeting place in the main window's filter.
+inline constexpr qint16 AllPlacesCode = 999;

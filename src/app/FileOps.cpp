@@ -1,0 +1,162 @@
+#include "app/FileOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(const QString& what, const QString& path)
+{
+    return what + QStringLiteral("「") + path + QStringLiteral("」: ") +
+           QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool syncFolderOf(const QString& path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies the bytes of an open descriptor into another and syncs the target.
+bool copyBytes(int in, int out)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        ssize_t written = 0;
+        while (written < n) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            written += w;
+        }
+    }
+    return ::fsync(out) == 0;
+}
+
+} // namespace
+
+bool FileOps::exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+bool FileOps::copy(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        setError(systemError(QStringLiteral("読み込めません"), from));
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        setError(systemError(QStringLiteral("作成できません"), to));
+        ::close(in);
+        return false;
+    }
+    bool ok = copyBytes(in, out);
+    if (!ok)
+        setError(systemError(QStringLiteral("書き込めません"), to));
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        setError(systemError(QStringLiteral("書き込めません"), to));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(QFile::encodeName(to).constData());
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+bool FileOps::replace(const QString& from, const QString& to)
+{
+    QByteArray tmpl = QFile::encodeName(to) + ".tmp-XXXXXX";
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        setError(systemError(QStringLiteral("読み込めません"), from));
+        return false;
+    }
+    const int out = ::mkstemp(tmpl.data());
+    if (out < 0) {
+        setError(systemError(QStringLiteral("作成できません"), to));
+        ::close(in);
+        return false;
+    }
+    ::fchmod(out, 0644);
+    bool ok = copyBytes(in, out);
+    if (!ok)
+        setError(systemError(QStringLiteral("書き込めません"), to));
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        setError(systemError(QStringLiteral("書き込めません"), to));
+        ok = false;
+    }
+    if (ok && ::rename(tmpl.constData(), QFile::encodeName(to).constData()) != 0) {
+        setError(systemError(QStringLiteral("名前を変更できません"), to));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+bool FileOps::remove(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        setError(systemError(QStringLiteral("削除できません"), path));
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
+}
+
+bool FileOps::rename(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        setError(systemError(QStringLiteral("名前を変更できません"), from));
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+bool FileOps::sync(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(systemError(QStringLiteral("開けません"), path));
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        setError(systemError(QStringLiteral("書き込めません"), path));
+    ::close(fd);
+    return ok && syncFolderOf(path);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Every operation on the database files goes through here, so that tests can make any single
+// step fail. Each returns true on success; on failure errorString() says why.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    virtual bool exists(const QString& path);
+    // Copies byte for byte to a new file; fails when the target exists.
+    virtual bool copy(const QString& from, const QString& to);
+    // Writes the bytes of `from` to `to` safely: a temporary file in the target's folder,
+    // flushed and synced, then renamed over the target in one step.
+    virtual bool replace(const QString& from, const QString& to);
+    virtual bool remove(const QString& path);
+    // Renames in one step, replacing an existing target.
+    virtual bool rename(const QString& from, const QString& to);
+    // Flushes a file's contents and its folder entry to the disk.
+    virtual bool sync(const QString& path);
+
+    QString errorString() const { return m_error; }
+
+protected:
+    void setError(const QString& error) { m_error = error; }
+
+private:
+    QString m_error;
+};

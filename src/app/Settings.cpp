@@ -1,0 +1,118 @@
+#include "app/Settings.h"
+
+#include "app/AppState.h"
+
+#include <QSettings>
+
+namespace {
+
+QSettings openStore()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, SettingsStore::applicationName());
+}
+
+QString keyPath(const QString& section, const QString& key)
+{
+    return section + u'/' + key;
+}
+
+const QString Startup = QStringLiteral("Startup");
+const QString Security = QStringLiteral("Security");
+
+} // namespace
+
+QString SettingsStore::filePath()
+{
+    return openStore().fileName();
+}
+
+QString SettingsStore::read(const QString& section, const QString& key,
+                            const QString& fallback) const
+{
+    const QSettings s = openStore();
+    const QVariant v = s.value(keyPath(section, key));
+    return v.isValid() ? v.toString() : fallback;
+}
+
+bool SettingsStore::contains(const QString& section, const QString& key) const
+{
+    return openStore().contains(keyPath(section, key));
+}
+
+void SettingsStore::write(const QString& section, const QString& key, const QString& text)
+{
+    QSettings s = openStore();
+    s.setValue(keyPath(section, key), text);
+    s.sync();
+}
+
+void SettingsStore::SaveWindowPosition(qint16 top, qint16 left)
+{
+    write(Startup, QStringLiteral("Top"), QString::number(top));
+    write(Startup, QStringLiteral("Left"), QString::number(left));
+}
+
+void SettingsStore::SaveSexFilter(qint16 filter)
+{
+    write(Startup, QStringLiteral("Sex"), QString::number(filter));
+}
+
+void SettingsStore::SaveSecuritySettings(qint16 onOff, const QString& password)
+{
+    write(Security, QStringLiteral("Seq"), QString::number(onOff));
+    write(Security, QStringLiteral("Pass"), password);
+}
+
+void SettingsStore::SaveMailerSettings(const QString& folder, const QString& file,
+                                       const QString& prefix)
+{
+    write(Startup, QStringLiteral("MailFPath"), folder);
+    write(Startup, QStringLiteral("MailFName"), file);
+    write(Startup, QStringLiteral("MailAdd"), prefix);
+}
+
+void SettingsStore::SaveBrowserSettings(const QString& folder, const QString& file)
+{
+    write(Startup, QStringLiteral("WWWFPath"), folder);
+    write(Startup, QStringLiteral("WWWFName"), file);
+}
+
+qint16 readInt16(const QString& text, qint16 fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok || v < -32768 || v > 32767)
+        return fallback;
+    return static_cast<qint16>(v);
+}
+
+qint16 lockStateFromSeq(const QString& seqText)
+{
+    const QString t = seqText.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return -1; // the word for true reads as the number true, -1
+    bool ok = false;
+    const int v = t.toInt(&ok, 10);
+    if (!ok || v == 0 || v < -32768 || v > 32767)
+        return 0;
+    return static_cast<qint16>(v);
+}
+
+void readStartupSettings(const SettingsStore& store, AppState& state)
+{
+    state.SeqText = store.read(Security, QStringLiteral("Seq"), QStringLiteral("0"));
+    state.SecurityLocked = lockStateFromSeq(state.SeqText);
+    state.Password = store.read(Security, QStringLiteral("Pass"), QString());
+
+    // A filter other than the three the list knows would leave the list without a query.
+    const qint16 sex = readInt16(store.read(Startup, QStringLiteral("Sex"), QStringLiteral("1")), 1);
+    state.SexFilter = (sex >= 1 && sex <= 3) ? sex : qint16(1);
+    state.StartTop = readInt16(store.read(Startup, QStringLiteral("Top"), QStringLiteral("0")), 0);
+    state.StartLeft = readInt16(store.read(Startup, QStringLiteral("Left"), QStringLiteral("0")), 0);
+
+    state.MailFName = store.read(Startup, QStringLiteral("MailFName"), QString());
+    state.MailFPath = store.read(Startup, QStringLiteral("MailFPath"), QString());
+    state.MailAdd = store.read(Startup, QStringLiteral("MailAdd"), QString());
+    state.WWWFName = store.read(Startup, QStringLiteral("WWWFName"), QString());
+    state.WWWFPath = store.read(Startup, QStringLiteral("WWWFPath"), QString());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+struct AppState;
+
+// The per-user settings store: text values addressed by section and key under the
+// application name "PP" (an INI file in the user's configuration folder).
+class SettingsStore {
+public:
+    static QString applicationName() { return QStringLiteral("PP"); }
+    static QString filePath();
+
+    QString read(const QString& section, const QString& key, const QString& fallback) const;
+    bool contains(const QString& section, const QString& key) const;
+    void write(const QString& section, const QString& key, const QString& text);
+
+    void SaveWindowPosition(qint16 top, qint16 left);
+    void SaveSexFilter(qint16 filter);
+    void SaveSecuritySettings(qint16 onOff, const QString& password);
+    void SaveMailerSettings(const QString& folder, const QString& file, const QString& prefix);
+    void SaveBrowserSettings(const QString& folder, const QString& file);
+};
+
+// Reads every start-up setting into the application state, in the order the program has
+// always read them, and derives the lock state from the security switch.
+void readStartupSettings(const SettingsStore& store, AppState& state);
+
+// A stored number as the program carries it: a 16-bit signed integer, or the fallback when the
+// text is no such number.
+qint16 readInt16(const QString& text, qint16 fallback);
+
+// The lock state that a stored security switch gives: the switch as a number when it reads as
+// true, otherwise 0.
+qint16 lockStateFromSeq(const QString& seqText);

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCollator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+// The rows of one SELECT, walked from the first. Columns are looked up by name without
+// regard to letter case; a cell that holds nothing, and an aggregate over no rows, read as a
+// null QVariant.
+class ResultSet {
+public:
+    ResultSet() = default;
+    explicit ResultSet(QSqlQuery&& query);
+
+    bool ok() const { return m_ok; }
+    QString errorText() const { return m_error; }
+
+    // Moves to the next row (the first on the first call); false once past the last.
+    bool next();
+    QVariant value(const QString& column) const;
+    QVariant value(int index) const { return m_query.value(index); }
+    // The text of a cell, empty for null.
+    QString text(const QString& column) const { return value(column).toString(); }
+
+private:
+    friend class ContactDb;
+    QSqlQuery m_query;
+    QSqlRecord m_record;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// The one open connection to the database file. Every value from outside the program reaches
+// a statement through the bound parameters of execute() and query().
+class ContactDb {
+public:
+    enum class OpenStatus {
+        Ok,
+        Missing,      // no file at the path
+        Damaged,      // not a database, malformed, or without both tables
+        Inaccessible, // exists, but locked, busy or unreadable: never to be replaced
+    };
+
+    ContactDb();
+    ~ContactDb();
+    ContactDb(const ContactDb&) = delete;
+    ContactDb& operator=(const ContactDb&) = delete;
+
+    // Opens an existing file read-write. Never creates a file. The connection counts as open
+    // only when the file passes its integrity check and holds both tables.
+    OpenStatus open(const QString& path);
+    bool isOpen() const;
+    void close();
+    QString path() const { return m_path; }
+
+    bool execute(const QString& sql, const QVariantList& binds = {});
+    ResultSet query(const QString& sql, const QVariantList& binds = {});
+
+    // The declared width of a text column ("TEXT(100)" gives 100), or nothing when the
+    // column has no width or does not exist.
+    std::optional<int> columnWidth(const QString& table, const QString& column);
+
+    // Writes a compacted copy of the open database to a new file, which must not exist.
+    bool compactInto(const QString& path);
+
+    bool beginTransaction();
+    bool commit();
+    void rollback();
+
+    QString lastError() const { return m_lastError; }
+
+    // Checks a file without keeping it open: the same test that open() applies.
+    static OpenStatus check(const QString& path, QString* error = nullptr);
+
+    // The collation name that orders Japanese text (kana in gojūon order, hiragana and
+    // katakana side by side). ORDER BY clauses on names use it.
+    static QString japaneseCollation() { return QStringLiteral("JA"); }
+
+private:
+    OpenStatus openConnection(const QString& path, bool readOnly);
+    void registerCollation();
+    void setError(const QString& text) { m_lastError = text; }
+
+    QString m_connection;
+    QString m_path;
+    QString m_lastError;
+    std::unique_ptr<QCollator> m_collator;
+};

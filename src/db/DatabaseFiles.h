@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class FileOps;
+
+// Whole-file work on the database: setting a damaged file aside and putting the backup in
+// its place. Nothing here deletes a database, and no step separates a database from the
+// "-journal" that may lie beside it.
+namespace DatabaseFiles {
+
+QString journalOf(const QString& dbPath);
+
+// Renames a damaged database, with its journal, to "<name>.damaged-yyyyMMdd-HHmmss".
+// Gives the new name, or an empty text on failure.
+QString setAside(FileOps& files, const QString& dbPath, QString* error = nullptr);
+
+enum class RestoreResult {
+    Restored,
+    NoBackup,  // nothing was touched
+    BadBackup, // the backup is no usable database; nothing was touched
+    Failed,    // a file step failed; the current file is as it was
+};
+
+// Copies the backup to a temporary file beside the database, checks the copy, sets a
+// damaged current file aside and renames the copy over the database. The backup stays.
+RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QString& backupPath,
+                                QString* error = nullptr);
+
+} // namespace DatabaseFiles

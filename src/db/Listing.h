@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class ContactDb;
+class ResultSet;
+
+// The queries that fill the program's lists.
+namespace Listing {
+
+// The people for a sex filter (1 men, 2 women, 3 everybody) and a meeting place (or every
+// place, for the all-places code), ordered by nickname. Columns ID, NickName, Name.
+ResultSet contacts(ContactDb& db, qint16 filter, qint16 placeCode);
+
+// How a person appears in a list: the nickname, followed by " ( name ) " when there is a name.
+QString contactText(const QString& nickName, const QString& name);
+
+// Walks every meeting place in name order and hands each name and code (as decimal text) to
+// `append`. The three place lists of the program are all filled through here.
+bool forEachPlace(ContactDb& db, const std::function<void(const QString& name, const QString& code)>& append);
+
+} // namespace Listing

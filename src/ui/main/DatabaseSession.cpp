@@ -1,0 +1,133 @@
+#include "ui/main/DatabaseSession.h"
+
+#include "app/AppState.h"
+#include "app/FileOps.h"
+#include "db/ContactDb.h"
+#include "db/DatabaseFiles.h"
+#include "db/Schema.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+
+namespace DatabaseSession {
+
+namespace {
+
+QString directoryText(const AppState& state)
+{
+    return QDir::toNativeSeparators(state.ProgramDir);
+}
+
+void showOpenWarning(const AppState& state, QWidget* parent)
+{
+    const QString dir = directoryText(state);
+    Dialogs::notice(parent, QStringLiteral("データベースファイル「Memora.mdb」が「") + dir +
+                                QStringLiteral("」にありません\n「") + dir +
+                                QStringLiteral("」に「Memora.mdb」をおいてください。"
+                                               "バックアップファイルがある場合は復元を試みます。"));
+}
+
+} // namespace
+
+OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery)
+{
+    if (!state.ContactDb)
+        state.ContactDb = std::make_unique<ContactDbConnection>();
+    const ContactDb::OpenStatus status = state.ContactDb->open(state.databasePath());
+    if (status == ContactDb::OpenStatus::Ok)
+        return OpenOutcome::Opened;
+
+    showOpenWarning(state, parent);
+    // A file that is there but locked or unreadable may hold newer data than the backup:
+    // it is left exactly as it is.
+    if (status == ContactDb::OpenStatus::Inaccessible || !allowRecovery)
+        return OpenOutcome::EndProgram;
+    if (!state.Files->exists(state.backupPath()))
+        return OpenOutcome::EndProgram;
+
+    RestoreDb(state, parent, false);
+    return state.ContactDb->isOpen() ? OpenOutcome::Recovered : OpenOutcome::EndProgram;
+}
+
+void CloseContactDb(AppState& state)
+{
+    if (state.ContactDb)
+        state.ContactDb->close();
+}
+
+int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
+{
+    BusyCursor::on();
+    if (closeFirst)
+        CloseContactDb(state);
+
+    QString error;
+    const auto result = DatabaseFiles::restoreFromBackup(*state.Files, state.databasePath(),
+                                                         state.backupPath(), &error);
+    switch (result) {
+    case DatabaseFiles::RestoreResult::NoBackup:
+        Dialogs::notice(parent, QStringLiteral("「Memora.bak」ファイルが「") + directoryText(state) +
+                                    QStringLiteral("」にありません！データベースの復元に失敗しました。"));
+        BusyCursor::off();
+        return RestoreNoBackup;
+    case DatabaseFiles::RestoreResult::BadBackup:
+        Dialogs::notice(parent, QStringLiteral("「Memora.bak」はデータベースとして読み込めません。"
+                                               "データベースは復元されませんでした。"));
+        BusyCursor::off();
+        return RestoreFailed;
+    case DatabaseFiles::RestoreResult::Failed:
+        Dialogs::notice(parent, QStringLiteral("データベースを復元できませんでした。"
+                                               "データベースファイルは元のままです。\n") +
+                                    error);
+        BusyCursor::off();
+        return RestoreFailed;
+    case DatabaseFiles::RestoreResult::Restored:
+        break;
+    }
+
+    Dialogs::notice(parent, QStringLiteral("データベースの復元が終了しました。"));
+    // The restored file is opened once; should it fail too, the caller ends rather than loop.
+    OpenContactDb(state, parent, false);
+    if (closeFirst)
+        BusyCursor::off();
+    return RestoreDone;
+}
+
+bool UpgradeSchema(AppState& state, QWidget* parent)
+{
+    ContactDb& db = *state.ContactDb;
+    if (db.columnWidth(QStringLiteral("TB_ContactPosition"), QStringLiteral("ContactPositionNM")) ==
+        Schema::CurrentPlaceNameWidth)
+        return true;
+
+    Dialogs::notice(parent,
+                    QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00未対応です。\n"
+                                   "これからﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟを行います。"),
+                    Dialogs::Icon::Information);
+
+    // All six statements or none: a half-done upgrade would leave the places in a work table.
+    bool ok = db.beginTransaction();
+    for (const QString& statement : Schema::upgradeStatements()) {
+        if (!ok)
+            break;
+        ok = db.execute(statement);
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        const QString error = db.lastError();
+        db.rollback();
+        Dialogs::notice(parent, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟに失敗しました。"
+                                               "データベースは元のままです。\n") +
+                                    error);
+        return false;
+    }
+
+    CloseContactDb(state);
+    OpenContactDb(state, parent);
+    Dialogs::notice(parent, QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00に対応しました。"),
+                    Dialogs::Icon::Information);
+    return true;
+}
+
+} // namespace DatabaseSession

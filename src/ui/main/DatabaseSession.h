@@ -1,0 +1,35 @@
+#pragma once
+
+class QWidget;
+struct AppState;
+
+// Opening, closing, restoring and upgrading the one database connection, with the messages
+// that tell the user what happened.
+namespace DatabaseSession {
+
+enum class OpenOutcome {
+    Opened,     // opened at once
+    Recovered,  // the file could not be opened and was restored from the backup
+    EndProgram, // nothing usable could be opened: the program must end
+};
+
+// Opens the database file. A missing or damaged file is restored from the backup (once); a
+// file that exists but cannot be reached is never replaced.
+OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery = true);
+void CloseContactDb(AppState& state);
+
+inline constexpr int RestoreDone = 0;
+inline constexpr int RestoreNoBackup = 99;
+inline constexpr int RestoreFailed = 1;
+
+// Puts the backup in place of the database and opens it again. RestoreNoBackup when there is
+// no backup (nothing touched, the database left closed), RestoreFailed when the backup is
+// unusable or a file step failed (the database file as it was, left closed), RestoreDone
+// after a restore.
+int RestoreDb(AppState& state, QWidget* parent, bool closeFirst);
+
+// Brings a meeting-place table of an earlier version to the current width. Returns false
+// when the upgrade failed and was rolled back (the user has been told).
+bool UpgradeSchema(AppState& state, QWidget* parent);
+
+} // namespace DatabaseSession

@@ -1,0 +1,656 @@
+#include "ui/main/Frm_Main.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "app/DateText.h"
+#include "app/Settings.h"
+#include "db/ContactDb.h"
+#include "db/Listing.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Twips.h"
+#include "ui/Artwork.h"
+#include "ui/main/DatabaseSession.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QToolButton* pictureButton(const char* name, const QString& toolTip, int size)
+{
+    auto* b = named(new QToolButton, name);
+    b->setToolTip(toolTip);
+    b->setFixedSize(size, size);
+    b->setIconSize(QSize(size - 12, size - 12));
+    b->setAutoRaise(false);
+    return b;
+}
+
+QLabel* fieldLabel(const char* name)
+{
+    auto* l = named(new QLabel, name);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setTextFormat(Qt::PlainText);
+    l->setMinimumWidth(20);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return l;
+}
+
+QLabel* captionLabel(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QToolButton* copyButton(const char* name, const QString& toolTip)
+{
+    auto* b = named(new QToolButton, name);
+    b->setToolTip(toolTip);
+    b->setIcon(Artwork::icon(Artwork::Picture::Copy));
+    b->setIconSize(QSize(14, 14));
+    b->setFixedSize(20, 20);
+    return b;
+}
+
+QPlainTextEdit* cardText(const char* name)
+{
+    auto* t = named(new QPlainTextEdit, name);
+    t->setReadOnly(true);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return t;
+}
+
+} // namespace
+
+Frm_Main::Frm_Main(AppState& state, SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_settings(settings)
+{
+    setObjectName(QStringLiteral("Frm_Main"));
+    setWindowTitle(m_state.AppTitle);
+    setWindowIcon(Artwork::icon(Artwork::Picture::AppIcon));
+    // A fixed single border with no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    buildWindow();
+    setFixedSize(Twips::size(9915, 8145));
+}
+
+Frm_Main::~Frm_Main() = default;
+
+void Frm_Main::buildWindow()
+{
+    // Menus: the bar, and the list's pop-up menu that never shows in the bar.
+    Mnu_Setting = named(menuBar()->addMenu(QStringLiteral("設定")), "Mnu_Setting");
+    Mnu_Set = named(Mnu_Setting->addAction(QStringLiteral("システム設定")), "Mnu_Set");
+    Mnu_SetData = named(Mnu_Setting->addAction(QStringLiteral("データ")), "Mnu_SetData");
+    Mnu_About = named(menuBar()->addAction(QStringLiteral("About")), "Mnu_About");
+    Mnu_Data = named(new QMenu(QStringLiteral("データ"), this), "Mnu_Data");
+    Mnu_Ins = named(Mnu_Data->addAction(QStringLiteral("追加")), "Mnu_Ins");
+    Mnu_Up = named(Mnu_Data->addAction(QStringLiteral("修正")), "Mnu_Up");
+    Mnu_Del = named(Mnu_Data->addAction(QStringLiteral("削除")), "Mnu_Del");
+    connect(Mnu_Set, &QAction::triggered, this, &Frm_Main::Mnu_Set_Click);
+    connect(Mnu_SetData, &QAction::triggered, this, &Frm_Main::Mnu_SetData_Click);
+    connect(Mnu_About, &QAction::triggered, this, &Frm_Main::Mnu_About_Click);
+    connect(Mnu_Ins, &QAction::triggered, this, &Frm_Main::Mnu_Ins_Click);
+    connect(Mnu_Up, &QAction::triggered, this, &Frm_Main::Mnu_Up_Click);
+    connect(Mnu_Del, &QAction::triggered, this, &Frm_Main::Mnu_Del_Click);
+
+    auto* central = new QWidget;
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(3);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    outer->addLayout(top);
+
+    // Left strip: four square picture buttons.
+    auto* strip = new QVBoxLayout;
+    strip->setSpacing(4);
+    Cmd_SEX = pictureButton("Cmd_SEX", QStringLiteral("性別を切り替えます。"), 46);
+    Cmd_Sec = pictureButton("Cmd_Sec", QStringLiteral("セキュリティ設定を行います。"), 46);
+    Cmd_Sec->setIcon(Artwork::icon(Artwork::Picture::PadlockClosed));
+    Cmd_ContactPosition =
+        pictureButton("Cmd_ContactPosition", QStringLiteral("出会った場所を変更します。"), 46);
+    Cmd_ContactPosition->setIcon(Artwork::icon(Artwork::Picture::Handshake));
+    Cmd_Exit = pictureButton("Cmd_Exit", QStringLiteral("プログラムを終了します。"), 46);
+    Cmd_Exit->setText(QStringLiteral("Bye!"));
+    Cmd_Exit->setIcon(Artwork::icon(Artwork::Picture::Match));
+    Cmd_Exit->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Cmd_Exit->setIconSize(QSize(26, 26));
+    for (QToolButton* b : {Cmd_SEX, Cmd_Sec, Cmd_ContactPosition, Cmd_Exit})
+        strip->addWidget(b);
+    strip->addStretch();
+    top->addLayout(strip);
+    connect(Cmd_SEX, &QToolButton::clicked, this, &Frm_Main::Cmd_SEX_Click);
+    connect(Cmd_Sec, &QToolButton::clicked, this, &Frm_Main::Cmd_Sec_Click);
+    connect(Cmd_ContactPosition, &QToolButton::clicked, this, &Frm_Main::Cmd_ContactPosition_Click);
+    connect(Cmd_Exit, &QToolButton::clicked, this, &Frm_Main::Cmd_Exit_Click);
+
+    // List column: the meeting-place filter over the list of people.
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(3);
+    Cmb_ContactPosition = named(new QComboBox, "Cmb_ContactPosition");
+    Cmb_ContactPosition->setToolTip(QStringLiteral("出会った場所を切り替えます。"));
+    Cmb_ContactPosition->setEditable(false);
+    Cmb_ContactPosition->setMaxVisibleItems(20);
+    Lst_Name = named(new QListWidget, "Lst_Name");
+    Lst_Name->setToolTip(QStringLiteral("データ変更したい場合は右クリックして下さい。"));
+    Lst_Name->setSelectionMode(QAbstractItemView::SingleSelection);
+    Lst_Name->setUniformItemSizes(true);
+    Lst_Name->setFixedWidth(196);
+    Lst_Name->viewport()->installEventFilter(this);
+    // The hidden twins: the codes of the filter's rows and the IDs of the list's rows.
+    Lst_CD = named(new QListWidget(this), "Lst_CD");
+    Lst_CD->hide();
+    Lst_ID = named(new QListWidget(this), "Lst_ID");
+    Lst_ID->hide();
+    Cmb_ContactPosition->setFixedWidth(196);
+    listColumn->addWidget(Cmb_ContactPosition);
+    listColumn->addWidget(Lst_Name, 1);
+    top->addLayout(listColumn);
+    connect(Cmb_ContactPosition, &QComboBox::activated, this, &Frm_Main::Cmb_ContactPosition_Click);
+    connect(Lst_Name, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            Lst_Name_Click();
+    });
+
+    top->addWidget(buildCard(), 1);
+
+    // Full width: personal data, then the photos.
+    auto* personal = new QGroupBox(QStringLiteral("個人情報"));
+    auto* pg = new QGridLayout(personal);
+    pg->setContentsMargins(6, 2, 6, 4);
+    pg->setHorizontalSpacing(4);
+    pg->setVerticalSpacing(2);
+    Lab_Furigana = fieldLabel("Lab_Furigana");
+    Lab_Name = fieldLabel("Lab_Name");
+    Lab_Tel = fieldLabel("Lab_Tel");
+    Lab_PHS = fieldLabel("Lab_PHS");
+    Lab_PB = fieldLabel("Lab_PB");
+    Lab_Handy = fieldLabel("Lab_Handy");
+    Txt_Address = cardText("Txt_Address");
+    Txt_Bikou = cardText("Txt_Bikou");
+    pg->addWidget(captionLabel(QStringLiteral("ふりがな：")), 0, 0);
+    pg->addWidget(Lab_Furigana, 0, 1, 1, 3);
+    pg->addWidget(captionLabel(QStringLiteral("名前（本名）：")), 1, 0);
+    pg->addWidget(Lab_Name, 1, 1, 1, 3);
+    pg->addWidget(captionLabel(QStringLiteral("電話番号：")), 2, 0);
+    pg->addWidget(Lab_Tel, 2, 1);
+    pg->addWidget(captionLabel(QStringLiteral("ＰＨＳ：")), 2, 2);
+    pg->addWidget(Lab_PHS, 2, 3);
+    pg->addWidget(captionLabel(QStringLiteral("ポケットベル：")), 3, 0);
+    pg->addWidget(Lab_PB, 3, 1);
+    pg->addWidget(captionLabel(QStringLiteral("携帯：")), 3, 2);
+    pg->addWidget(Lab_Handy, 3, 3);
+    pg->addWidget(captionLabel(QStringLiteral("住所：")), 0, 4);
+    pg->addWidget(Txt_Address, 0, 5, 2, 1);
+    pg->addWidget(captionLabel(QStringLiteral("備考：")), 2, 4);
+    pg->addWidget(Txt_Bikou, 2, 5, 2, 1);
+    pg->setColumnStretch(1, 1);
+    pg->setColumnStretch(3, 1);
+    pg->setColumnStretch(5, 2);
+    outer->addWidget(personal);
+
+    auto* photos = new QGroupBox(QStringLiteral("写真"));
+    auto* ph = new QHBoxLayout(photos);
+    ph->setContentsMargins(6, 2, 6, 4);
+    for (int i = 0; i < 3; ++i) {
+        auto* p = new QLabel;
+        p->setObjectName(QStringLiteral("Ima_Syasin_%1").arg(i));
+        p->setFixedSize(166, 131);
+        p->setScaledContents(true);
+        p->setFrameShape(QFrame::Panel);
+        p->setFrameShadow(QFrame::Sunken);
+        p->setToolTip(QStringLiteral("クリックすると拡大表示します。"));
+        p->setCursor(Artwork::cursor(Artwork::Pointer::Magnifier));
+        Ima_Syasin[size_t(i)] = p;
+        ph->addWidget(p);
+    }
+    outer->addWidget(photos);
+
+    setCentralWidget(central);
+}
+
+QWidget* Frm_Main::buildCard()
+{
+    auto* card = new QWidget;
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+
+    auto* dates = new QHBoxLayout;
+    Lab_Birth = named(new QLabel, "Lab_Birth");
+    Lab_LastUpdateTime = named(new QLabel, "Lab_LastUpdateTime");
+    Lab_InsertTime = named(new QLabel, "Lab_InsertTime");
+    dates->addStretch();
+    for (QLabel* l : {Lab_Birth, Lab_LastUpdateTime, Lab_InsertTime}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setTextFormat(Qt::PlainText);
+        dates->addWidget(l);
+    }
+    v->addLayout(dates);
+
+    QFont big = font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    auto* heading = new QHBoxLayout;
+    Lab_NickName = named(new QLabel, "Lab_NickName");
+    Lab_Age = named(new QLabel, "Lab_Age");
+    Lab_SEX = named(new QLabel, "Lab_SEX");
+    for (QLabel* l : {Lab_NickName, Lab_Age, Lab_SEX}) {
+        l->setFont(big);
+        l->setTextFormat(Qt::PlainText);
+    }
+    Lab_NickName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    heading->addWidget(Lab_NickName, 1);
+    heading->addWidget(Lab_Age);
+    heading->addWidget(Lab_SEX);
+    v->addLayout(heading);
+
+    auto* meeting = new QGroupBox(QStringLiteral("出会い"));
+    auto* mh = new QHBoxLayout(meeting);
+    mh->setContentsMargins(6, 2, 6, 4);
+    QFont bold = font();
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    bold.setBold(true);
+    Lab_ContactPosition = named(new QLabel, "Lab_ContactPosition");
+    Lab_ContactEtc = named(new QLabel, "Lab_ContactEtc");
+    for (QLabel* l : {Lab_ContactPosition, Lab_ContactEtc}) {
+        l->setFont(bold);
+        l->setTextFormat(Qt::PlainText);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    Cmd_PstTuiki = copyButton("Cmd_PstTuiki",
+                              QStringLiteral("出会った場所の追記項目をクリップボードにコピーします。"));
+    mh->addWidget(Lab_ContactPosition, 1);
+    mh->addWidget(Lab_ContactEtc, 1);
+    mh->addWidget(Cmd_PstTuiki);
+    v->addWidget(meeting);
+
+    auto* internet = new QGroupBox(QStringLiteral("インターネット関連情報"));
+    auto* ig = new QGridLayout(internet);
+    ig->setContentsMargins(6, 2, 6, 4);
+    ig->setVerticalSpacing(2);
+    ig->setHorizontalSpacing(4);
+    Lab_MailAddress = fieldLabel("Lab_MailAddress");
+    Lab_MailAddress2 = fieldLabel("Lab_MailAddress2");
+    Lab_HP = fieldLabel("Lab_HP");
+    Lab_HP2 = fieldLabel("Lab_HP2");
+    for (QLabel* l : {Lab_MailAddress, Lab_MailAddress2})
+        l->setCursor(Artwork::cursor(Artwork::Pointer::MailPen));
+    for (QLabel* l : {Lab_HP, Lab_HP2})
+        l->setCursor(Artwork::cursor(Artwork::Pointer::Globe));
+    const QString mailTip = QStringLiteral("メールアドレスをクリップボードにコピーします。");
+    const QString hpTip = QStringLiteral("ホームページをクリップボードにコピーします。");
+    Cmd_PstMail = copyButton("Cmd_PstMail", mailTip);
+    Cmd_PstMail2 = copyButton("Cmd_PstMail2", mailTip);
+    Cmd_PstHP = copyButton("Cmd_PstHP", hpTip);
+    Cmd_PstHP2 = copyButton("Cmd_PstHP2", hpTip);
+    ig->addWidget(captionLabel(QStringLiteral("メールアドレス：")), 0, 0);
+    ig->addWidget(Lab_MailAddress, 0, 1);
+    ig->addWidget(Cmd_PstMail, 0, 2);
+    ig->addWidget(Lab_MailAddress2, 1, 1);
+    ig->addWidget(Cmd_PstMail2, 1, 2);
+    ig->addWidget(captionLabel(QStringLiteral("ホームページ：")), 2, 0);
+    ig->addWidget(Lab_HP, 2, 1);
+    ig->addWidget(Cmd_PstHP, 2, 2);
+    ig->addWidget(Lab_HP2, 3, 1);
+    ig->addWidget(Cmd_PstHP2, 3, 2);
+    ig->setColumnStretch(1, 1);
+    v->addWidget(internet);
+    v->addStretch();
+    return card;
+}
+
+Frm_Main::LoadResult Frm_Main::Form_Load()
+{
+    // Place the window at its saved position (twips, frame included).
+    move(Twips::toPx(m_state.StartLeft), Twips::toPx(m_state.StartTop));
+    setSexPicture(m_state.SexFilter);
+
+    switch (DatabaseSession::OpenContactDb(m_state, this)) {
+    case DatabaseSession::OpenOutcome::EndProgram:
+        return LoadResult::EndProgram;
+    case DatabaseSession::OpenOutcome::Recovered:
+        // After a recovery the window appears at once, before its lists are filled.
+        setWindowTitle(m_state.AppTitle);
+        show();
+        break;
+    case DatabaseSession::OpenOutcome::Opened:
+        break;
+    }
+
+    FillMainPlaceCombo();
+    DatabaseSession::UpgradeSchema(m_state, this);
+
+    // Choosing "全て" lists everybody of the current sex filter.
+    Cmb_ContactPosition->setCurrentIndex(0);
+    Cmb_ContactPosition_Click();
+
+    if (m_state.SecurityLocked == -1) {
+        LockMainWindow();
+        return LoadResult::Loaded;
+    }
+    Cmd_Sec->setEnabled(false);
+    announceBirthdays();
+    return LoadResult::Loaded;
+}
+
+void Frm_Main::announceBirthdays()
+{
+    const QDate today = Clock::today();
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> ''"));
+    while (rs.next()) {
+        const std::optional<QDate> birthday = DateText::parse(rs.value(1).toString());
+        if (!birthday || birthday->month() != today.month() || birthday->day() != today.day())
+            continue;
+        Dialogs::notice(this,
+                        QStringLiteral("今日は [ ") + rs.value(0).toString() +
+                            QStringLiteral(" ]　さんの誕生日です"),
+                        Dialogs::Icon::Information);
+    }
+}
+
+void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
+{
+    ResultSet rs = Listing::contacts(*m_state.ContactDb, filter, placeCode);
+    QStringList texts;
+    QStringList ids;
+    while (rs.next()) {
+        texts << Listing::contactText(rs.value(1).toString(), rs.value(2).toString());
+        ids << QString::number(rs.value(0).toLongLong());
+    }
+    Lst_Name->setUpdatesEnabled(false);
+    Lst_Name->clear();
+    Lst_ID->clear();
+    Lst_Name->addItems(texts);
+    Lst_ID->addItems(ids);
+    Lst_Name->setUpdatesEnabled(true);
+    if (!rs.ok())
+        Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + rs.errorText());
+}
+
+void Frm_Main::FillMainPlaceCombo()
+{
+    const QSignalBlocker block(Cmb_ContactPosition);
+    Cmb_ContactPosition->clear();
+    Lst_CD->clear();
+    Cmb_ContactPosition->addItem(QStringLiteral("全て"));
+    Lst_CD->addItem(QString::number(AllPlacesCode));
+    Listing::forEachPlace(*m_state.ContactDb, [this](const QString& name, const QString& code) {
+        Cmb_ContactPosition->addItem(name);
+        Lst_CD->addItem(code);
+    });
+    Cmb_ContactPosition->setCurrentIndex(0);
+}
+
+qint16 Frm_Main::selectedPlaceCode() const
+{
+    const int row = Cmb_ContactPosition->currentIndex();
+    const QListWidgetItem* item = row >= 0 ? Lst_CD->item(row) : nullptr;
+    if (!item)
+        return AllPlacesCode;
+    bool ok = false;
+    const double code = std::floor(item->text().toDouble(&ok));
+    if (!ok || code < -32768 || code > 32767)
+        return AllPlacesCode;
+    return qint16(code);
+}
+
+int Frm_Main::selectedContactRow() const
+{
+    const int row = Lst_Name->currentRow();
+    if (row < 0 || !Lst_Name->item(row)->isSelected())
+        return -1;
+    return row;
+}
+
+std::optional<qint16> Frm_Main::selectedContactId() const
+{
+    const int row = selectedContactRow();
+    const QListWidgetItem* item = row >= 0 ? Lst_ID->item(row) : nullptr;
+    if (!item)
+        return std::nullopt;
+    return qint16(item->text().toInt());
+}
+
+void Frm_Main::Cmb_ContactPosition_Click()
+{
+    BusyCursor::on();
+    FillContactList(m_state.SexFilter, selectedPlaceCode());
+    BusyCursor::off();
+}
+
+void Frm_Main::setButtonPictureFromFile(QToolButton* button, const QString& fileName)
+{
+    const QString path = m_state.programFile(fileName);
+    const QIcon icon(path);
+    // A missing icon file leaves the button as it was; the filter itself still changes.
+    if (QFileInfo::exists(path) && !icon.isNull())
+        button->setIcon(icon);
+}
+
+void Frm_Main::setSexPicture(qint16 filter)
+{
+    switch (filter) {
+    case 1:
+        setButtonPictureFromFile(Cmd_SEX, QStringLiteral("Misc27.ico"));
+        break;
+    case 2:
+        setButtonPictureFromFile(Cmd_SEX, QStringLiteral("Misc26.ico"));
+        break;
+    case 3:
+        setButtonPictureFromFile(Cmd_SEX, QStringLiteral("Misc28.ico"));
+        break;
+    default:
+        break;
+    }
+}
+
+void Frm_Main::Cmd_SEX_Click()
+{
+    BusyCursor::on();
+    // men only -> women only -> everybody -> men only; the picture shows the new filter.
+    switch (m_state.SexFilter) {
+    case 1:
+        m_state.SexFilter = 2;
+        break;
+    case 2:
+        m_state.SexFilter = 3;
+        break;
+    case 3:
+        m_state.SexFilter = 1;
+        break;
+    default:
+        break;
+    }
+    setSexPicture(m_state.SexFilter);
+    FillContactList(m_state.SexFilter, selectedPlaceCode());
+    BusyCursor::off();
+}
+
+void Frm_Main::Lst_Name_Click()
+{
+    const std::optional<qint16> id = selectedContactId();
+    if (!id)
+        return;
+    BusyCursor::on();
+    ShowContactCard(*id);
+    BusyCursor::off();
+}
+
+bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Lst_Name->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // The right button opens the pop-up menu and leaves the selection alone.
+            Lst_Name_MouseDown(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    if (watched == Lst_Name->viewport() && event->type() == QEvent::ContextMenu)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Frm_Main::Lst_Name_MouseDown(const QPoint& globalPos)
+{
+    const bool selected = selectedContactRow() >= 0;
+    Mnu_Up->setVisible(selected);
+    Mnu_Del->setVisible(selected);
+    Mnu_Ins->setVisible(true);
+    Mnu_Data->popup(globalPos);
+}
+
+void Frm_Main::Mnu_Ins_Click()
+{
+    BusyCursor::on();
+    m_state.EditMode = 1;
+    // The editor window comes with the editor.
+    BusyCursor::off();
+}
+
+void Frm_Main::Mnu_Up_Click()
+{
+    if (selectedContactRow() < 0)
+        return;
+    BusyCursor::on();
+    m_state.EditMode = 2;
+    BusyCursor::off();
+}
+
+void Frm_Main::Mnu_Del_Click()
+{
+    const int row = selectedContactRow();
+    const std::optional<qint16> id = selectedContactId();
+    if (row < 0 || !id)
+        return;
+    const QString question =
+        Lst_Name->item(row)->text() + QStringLiteral(" さんを削除します。よろしいですか？");
+    if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
+        return;
+    if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"),
+                                    {int(*id)})) {
+        Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") +
+                                  m_state.ContactDb->lastError());
+    }
+    FillContactList(m_state.SexFilter, selectedPlaceCode());
+    ClearContactCard();
+}
+
+void Frm_Main::Mnu_Set_Click() {}
+
+void Frm_Main::Mnu_SetData_Click() {}
+
+void Frm_Main::Mnu_About_Click() {}
+
+void Frm_Main::Cmd_ContactPosition_Click() {}
+
+void Frm_Main::Cmd_Sec_Click() {}
+
+void Frm_Main::LockMainWindow()
+{
+    Lst_Name->setEnabled(false);
+    Cmd_SEX->setEnabled(false);
+    Mnu_Set->setEnabled(false);
+    Mnu_SetData->setEnabled(false);
+    Cmb_ContactPosition->setEnabled(false);
+    setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02b.ico"));
+}
+
+void Frm_Main::UnlockMainWindow()
+{
+    Lst_Name->setEnabled(true);
+    Cmd_SEX->setEnabled(true);
+    Mnu_Set->setEnabled(true);
+    Mnu_SetData->setEnabled(true);
+    Cmb_ContactPosition->setEnabled(true);
+    setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02a.ico"));
+}
+
+void Frm_Main::ShowContactCard(qint16 id)
+{
+    Q_UNUSED(id);
+    ClearContactCard();
+}
+
+void Frm_Main::ClearContactCard()
+{
+    for (QLabel* l : {Lab_InsertTime, Lab_Birth, Lab_LastUpdateTime, Lab_Age, Lab_NickName, Lab_SEX,
+                      Lab_ContactPosition, Lab_Furigana, Lab_Name, Lab_ContactEtc, Lab_Tel, Lab_PHS,
+                      Lab_PB, Lab_Handy, Lab_MailAddress, Lab_MailAddress2, Lab_HP, Lab_HP2})
+        l->clear();
+    Txt_Address->clear();
+    Txt_Bikou->clear();
+    for (QLabel* photo : Ima_Syasin)
+        photo->clear();
+    for (QString& path : m_state.PhotoPath)
+        path.clear();
+}
+
+void Frm_Main::Cmd_Exit_Click()
+{
+    const QString question = QStringLiteral("「　") + m_state.AppTitle +
+                             QStringLiteral("　」を終了します。よろしいですか？");
+    if (Dialogs::message(this, question, Dialogs::Icon::Warning, Dialogs::Buttons::YesNo,
+                         Dialogs::Answer::No) == Dialogs::Answer::No)
+        return;
+    close();
+}
+
+void Frm_Main::changeEvent(QEvent* event)
+{
+    // Whenever the window becomes active again the normal pointer returns.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        BusyCursor::off();
+    QMainWindow::changeEvent(event);
+}
+
+void Frm_Main::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Frm_Main::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // The position is stored as 16-bit twips; a window far off the screen is clamped.
+    auto clamp16 = [](int px) {
+        const double twips = std::round(Twips::fromPx(px));
+        return qint16(std::clamp(twips, -32768.0, 32767.0));
+    };
+    m_settings.SaveWindowPosition(clamp16(pos().y()), clamp16(pos().x()));
+    m_settings.SaveSexFilter(m_state.SexFilter);
+    DatabaseSession::CloseContactDb(m_state);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+struct AppState;
+class SettingsStore;
+
+// The program's main window: the filtered list of people on the left, the card of the
+// selected person on the right and below.
+class Frm_Main : public QMainWindow {
+    Q_OBJECT
+
+public:
+    Frm_Main(AppState& state, SettingsStore& settings, QWidget* parent = nullptr);
+    ~Frm_Main() override;
+
+    enum class LoadResult { Loaded, EndProgram };
+    // The load sequence: place the window, open the database, fill the filters and the list,
+    // then lock the window or announce today's birthdays. EndProgram when no database could
+    // be opened: the window must then be discarded without being shown or saved.
+    LoadResult Form_Load();
+
+    AppState& state() { return m_state; }
+
+    // The list of people for a filter and a meeting-place code.
+    void FillContactList(qint16 filter, qint16 placeCode);
+    void FillMainPlaceCombo();
+    // The code of the meeting place chosen in the filter (the all-places code for "全て").
+    qint16 selectedPlaceCode() const;
+    // The row of the list that is selected, or -1.
+    int selectedContactRow() const;
+    // The ID of the selected person, or nothing.
+    std::optional<qint16> selectedContactId() const;
+
+    void ShowContactCard(qint16 id);
+    void ClearContactCard();
+
+    void LockMainWindow();
+    void UnlockMainWindow();
+
+    // Controls, named as the rest of the program refers to them.
+    QToolButton* Cmd_SEX = nullptr;
+    QToolButton* Cmd_Sec = nullptr;
+    QToolButton* Cmd_ContactPosition = nullptr;
+    QToolButton* Cmd_Exit = nullptr;
+    QComboBox* Cmb_ContactPosition = nullptr;
+    QListWidget* Lst_Name = nullptr;
+    QListWidget* Lst_CD = nullptr;
+    QListWidget* Lst_ID = nullptr;
+
+    QLabel* Lab_Birth = nullptr;
+    QLabel* Lab_LastUpdateTime = nullptr;
+    QLabel* Lab_InsertTime = nullptr;
+    QLabel* Lab_NickName = nullptr;
+    QLabel* Lab_Age = nullptr;
+    QLabel* Lab_SEX = nullptr;
+    QLabel* Lab_ContactPosition = nullptr;
+    QLabel* Lab_ContactEtc = nullptr;
+    QToolButton* Cmd_PstTuiki = nullptr;
+    QLabel* Lab_MailAddress = nullptr;
+    QLabel* Lab_MailAddress2 = nullptr;
+    QLabel* Lab_HP = nullptr;
+    QLabel* Lab_HP2 = nullptr;
+    QToolButton* Cmd_PstMail = nullptr;
+    QToolButton* Cmd_PstMail2 = nullptr;
+    QToolButton* Cmd_PstHP = nullptr;
+    QToolButton* Cmd_PstHP2 = nullptr;
+    QLabel* Lab_Furigana = nullptr;
+    QLabel* Lab_Name = nullptr;
+    QLabel* Lab_Tel = nullptr;
+    QLabel* Lab_PHS = nullptr;
+    QLabel* Lab_PB = nullptr;
+    QLabel* Lab_Handy = nullptr;
+    QPlainTextEdit* Txt_Address = nullptr;
+    QPlainTextEdit* Txt_Bikou = nullptr;
+    std::array<QLabel*, 3> Ima_Syasin{};
+
+    QMenu* Mnu_Setting = nullptr;
+    QAction* Mnu_Set = nullptr;
+    QAction* Mnu_SetData = nullptr;
+    QAction* Mnu_About = nullptr;
+    QMenu* Mnu_Data = nullptr;
+    QAction* Mnu_Ins = nullptr;
+    QAction* Mnu_Up = nullptr;
+    QAction* Mnu_Del = nullptr;
+
+public slots:
+    void Cmb_ContactPosition_Click();
+    void Cmd_SEX_Click();
+    void Lst_Name_Click();
+    void Mnu_Ins_Click();
+    void Mnu_Up_Click();
+    void Mnu_Del_Click();
+    void Mnu_Set_Click();
+    void Mnu_SetData_Click();
+    void Mnu_About_Click();
+    void Cmd_ContactPosition_Click();
+    void Cmd_Sec_Click();
+    void Cmd_Exit_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildCard();
+    // Opens the pop-up menu of the list at a point of the screen.
+    void Lst_Name_MouseDown(const QPoint& globalPos);
+    void setSexPicture(qint16 filter);
+    void setButtonPictureFromFile(QToolButton* button, const QString& fileName);
+    void announceBirthdays();
+    void Form_Unload();
+
+    AppState& m_state;
+    SettingsStore& m_settings;
+    bool m_unloaded = false;
+};

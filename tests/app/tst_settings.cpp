@@ -1,0 +1,117 @@
+#include "TestSupport.h"
+
+#include <QTest>
+
+class TstSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyStoreGivesDefaults()
+    {
+        AppFixture f;
+        AppState s;
+        readStartupSettings(f.settings, s);
+        QCOMPARE(s.SexFilter, qint16(1));
+        QCOMPARE(s.StartTop, qint16(0));
+        QCOMPARE(s.StartLeft, qint16(0));
+        QCOMPARE(s.SecurityLocked, qint16(0));
+        QCOMPARE(s.SeqText, QStringLiteral("0"));
+        QVERIFY(s.Password.isEmpty());
+        QVERIFY(s.MailFPath.isEmpty() && s.MailFName.isEmpty() && s.MailAdd.isEmpty());
+        QVERIFY(s.WWWFPath.isEmpty() && s.WWWFName.isEmpty());
+        // Reading creates nothing.
+        QVERIFY(!f.setting(QStringLiteral("Startup"), QStringLiteral("Sex")));
+    }
+
+    void numbersReadAsSixteenBit_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<qint16>("sexFilter");
+        QTest::addColumn<qint16>("startTop");
+        QTest::newRow("women, negative top") << "2" << "-1500" << qint16(2) << qint16(-1500);
+        QTest::newRow("everybody, limits") << "3" << "32767" << qint16(3) << qint16(32767);
+        QTest::newRow("sex outside 1..3") << "4" << "-32768" << qint16(1) << qint16(-32768);
+        QTest::newRow("sex zero") << "0" << "0" << qint16(1) << qint16(0);
+        QTest::newRow("not numbers") << "men" << "top" << qint16(1) << qint16(0);
+        QTest::newRow("beyond 16 bits") << "65537" << "40000" << qint16(1) << qint16(0);
+        QTest::newRow("blank text") << "" << " " << qint16(1) << qint16(0);
+    }
+    void numbersReadAsSixteenBit()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QString, top);
+        AppFixture f;
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), sex);
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("Top"), top);
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("Left"), top);
+        AppState s;
+        readStartupSettings(f.settings, s);
+        QTEST(s.SexFilter, "sexFilter");
+        QTEST(s.StartTop, "startTop");
+        QTEST(s.StartLeft, "startTop");
+    }
+
+    void lockStateFromSwitch_data()
+    {
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<qint16>("locked");
+        QTest::newRow("on") << "-1" << qint16(-1);
+        QTest::newRow("off") << "0" << qint16(0);
+        QTest::newRow("one reads true but is not -1") << "1" << qint16(1);
+        QTest::newRow("the word for true") << "True" << qint16(-1);
+        QTest::newRow("the word for false") << "False" << qint16(0);
+        QTest::newRow("garbage") << "yes please" << qint16(0);
+        QTest::newRow("empty") << "" << qint16(0);
+    }
+    void lockStateFromSwitch()
+    {
+        QFETCH(QString, seq);
+        AppFixture f;
+        f.setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), seq);
+        AppState s;
+        readStartupSettings(f.settings, s);
+        QCOMPARE(s.SeqText, seq);
+        QTEST(s.SecurityLocked, "locked");
+    }
+
+    void textsKeptAsStored()
+    {
+        AppFixture f;
+        const QString folder = QStringLiteral("/opt/メール ソフト");
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("MailFPath"), folder);
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("MailAdd"), QStringLiteral(" mailto: "));
+        f.setSetting(QStringLiteral("Security"), QStringLiteral("Pass"), QStringLiteral("秘密 ;=\\"));
+        AppState s;
+        readStartupSettings(f.settings, s);
+        QCOMPARE(s.MailFPath, folder);
+        QCOMPARE(s.MailAdd, QStringLiteral(" mailto: "));
+        QCOMPARE(s.Password, QStringLiteral("秘密 ;=\\"));
+    }
+
+    void saveRoutinesWriteTheirKeys()
+    {
+        AppFixture f;
+        f.settings.SaveWindowPosition(-120, 4500);
+        f.settings.SaveSexFilter(3);
+        f.settings.SaveSecuritySettings(-1, QStringLiteral("pw"));
+        f.settings.SaveMailerSettings(QStringLiteral("/usr/bin"), QStringLiteral("mutt"),
+                                      QStringLiteral("mailto:"));
+        f.settings.SaveBrowserSettings(QStringLiteral("/usr/bin"), QStringLiteral("firefox"));
+        const QList<std::tuple<QString, QString, QString>> expected = {
+            {"Startup", "Top", "-120"},        {"Startup", "Left", "4500"},
+            {"Startup", "Sex", "3"},           {"Security", "Seq", "-1"},
+            {"Security", "Pass", "pw"},        {"Startup", "MailFPath", "/usr/bin"},
+            {"Startup", "MailFName", "mutt"},  {"Startup", "MailAdd", "mailto:"},
+            {"Startup", "WWWFPath", "/usr/bin"}, {"Startup", "WWWFName", "firefox"},
+        };
+        for (const auto& [section, key, value] : expected)
+            QCOMPARE(f.setting(section, key), std::optional<QString>(value));
+        // The store is an INI file under the application name PP.
+        QVERIFY(SettingsStore::filePath().endsWith(QStringLiteral("/PP.ini")));
+        QVERIFY(QFile::exists(SettingsStore::filePath()));
+    }
+};
+
+QTEST_MAIN(TstSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,282 @@
+#include "TestSupport.h"
+
+#include "app/Clock.h"
+#include "app/StartUp.h"
+#include "db/ContactDb.h"
+#include "db/Schema.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "ui/Artwork.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <sqlite3.h>
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    Dialogs::setMessageHook([this](QMessageBox& box) -> int {
+        RecordedBox r;
+        r.caption = box.windowTitle();
+        r.text = box.text();
+        r.icon = box.icon();
+        r.buttons = box.standardButtons();
+        r.defaultButton = box.defaultButton() ? box.standardButton(box.defaultButton())
+                                              : QMessageBox::NoButton;
+        boxes << r;
+        if (m_script.isEmpty() || m_script.first().input) {
+            unexpected << r.text;
+            return r.buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        }
+        const Step step = m_script.takeFirst();
+        if (step.during)
+            step.during();
+        return step.button;
+    });
+    Dialogs::setInputHook([this](QInputDialog& dialog) -> std::optional<QString> {
+        RecordedBox r;
+        r.caption = dialog.windowTitle();
+        r.text = dialog.labelText();
+        r.isInput = true;
+        r.masked = dialog.textEchoMode() != QLineEdit::Normal;
+        boxes << r;
+        if (m_script.isEmpty() || !m_script.first().input) {
+            unexpected << r.text;
+            return std::nullopt;
+        }
+        return m_script.takeFirst().text;
+    });
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    Dialogs::setMessageHook({});
+    Dialogs::setInputHook({});
+}
+
+void ScriptedDialogs::answer(QMessageBox::StandardButton button, std::function<void()> during)
+{
+    m_script << Step{false, button, std::nullopt, std::move(during)};
+}
+
+void ScriptedDialogs::answerInput(std::optional<QString> text)
+{
+    m_script << Step{true, QMessageBox::NoButton, std::move(text), {}};
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const RecordedBox& b : boxes)
+        out << b.text;
+    return out;
+}
+
+namespace {
+
+struct Statement {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    Statement(const QString& path, const QString& sql, const QVariantList& binds)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+        if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &stmt, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare %s: %s", qPrintable(sql), sqlite3_errmsg(db));
+        int i = 1;
+        for (const QVariant& v : binds) {
+            if (v.isNull())
+                sqlite3_bind_null(stmt, i);
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(stmt, i, v.toLongLong());
+            else {
+                const QString s = v.toString();
+                sqlite3_bind_text16(stmt, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            ++i;
+        }
+    }
+    ~Statement()
+    {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+};
+
+} // namespace
+
+AppFixture::AppFixture(const QDate& today)
+{
+    Clock::setToday(today);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("config"));
+    state.ProgramDir = m_dir.path();
+    QString error;
+    if (!Schema::createEmptyDatabase(path("Memora.mdb"), &error))
+        qFatal("cannot create the empty database: %s", qPrintable(error));
+    for (const auto& file : Artwork::IconFiles)
+        Artwork::writeIco(file.picture, path(QString::fromLatin1(file.name)));
+    Launcher::setHook([](const Launcher::Call&) { return true; });
+}
+
+AppFixture::~AppFixture()
+{
+    if (m_window) {
+        m_window->hide();
+        m_window.reset();
+    }
+    if (state.ContactDb)
+        state.ContactDb->close();
+    Launcher::setHook({});
+    Clock::setToday(QDate());
+}
+
+QString AppFixture::path(const QString& name) const
+{
+    return QDir(m_dir.path()).filePath(name);
+}
+
+void AppFixture::exec(const QString& sql, const QVariantList& binds) const
+{
+    Statement s(path("Memora.mdb"), sql, binds);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        qFatal("cannot run %s: %s", qPrintable(sql), sqlite3_errmsg(s.db));
+}
+
+QList<QVariantList> AppFixture::rows(const QString& sql, const QVariantList& binds) const
+{
+    Statement s(path("Memora.mdb"), sql, binds);
+    QList<QVariantList> out;
+    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(s.stmt); ++c) {
+            switch (sqlite3_column_type(s.stmt, c)) {
+            case SQLITE_NULL:
+                row << QVariant();
+                break;
+            case SQLITE_INTEGER:
+                row << QVariant(qlonglong(sqlite3_column_int64(s.stmt, c)));
+                break;
+            default:
+                row << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(s.stmt, c)),
+                                        sqlite3_column_bytes16(s.stmt, c) / 2));
+            }
+        }
+        out << row;
+    }
+    return out;
+}
+
+QVariant AppFixture::scalar(const QString& sql, const QVariantList& binds) const
+{
+    const auto r = rows(sql, binds);
+    return r.isEmpty() ? QVariant() : r.first().value(0);
+}
+
+void AppFixture::addPlace(int code, const QString& name) const
+{
+    exec(QStringLiteral("INSERT INTO TB_ContactPosition VALUES (?, ?)"), {code, name});
+}
+
+void AppFixture::addContact(const ContactRow& c) const
+{
+    static const QStringList textColumns = {
+        QStringLiteral("ContactEtc"),   QStringLiteral("Furigana"), QStringLiteral("Tel"),
+        QStringLiteral("PHS"),          QStringLiteral("PB"),       QStringLiteral("Handy"),
+        QStringLiteral("Yubin"),        QStringLiteral("Address"),  QStringLiteral("MailAddress"),
+        QStringLiteral("MailAddress2"), QStringLiteral("HP"),       QStringLiteral("HP2"),
+        QStringLiteral("Bikou"),        QStringLiteral("Image0"),   QStringLiteral("Image1"),
+        QStringLiteral("Image2"),       QStringLiteral("InsertTime"), QStringLiteral("LastUpdateTime")};
+    QStringList columns = {QStringLiteral("ID"), QStringLiteral("NickName"), QStringLiteral("Sex"),
+                           QStringLiteral("ContactPositionCD"), QStringLiteral("Name"),
+                           QStringLiteral("Birthday")};
+    QVariantList values = {c.id, c.nickName, c.sex, c.place, c.name, c.birthday};
+    for (const QString& col : textColumns) {
+        columns << col;
+        values << c.other.value(col, QString());
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    exec(QStringLiteral("INSERT INTO TB_MstData (") + columns.join(u',') + QStringLiteral(") VALUES (") +
+             marks.join(u',') + u')',
+         values);
+}
+
+void AppFixture::setSetting(const QString& section, const QString& key, const QString& value)
+{
+    settings.write(section, key, value);
+}
+
+std::optional<QString> AppFixture::setting(const QString& section, const QString& key) const
+{
+    if (!settings.contains(section, key))
+        return std::nullopt;
+    return settings.read(section, key, QString());
+}
+
+Frm_Main* AppFixture::start()
+{
+    m_window = StartUp(state, settings);
+    return m_window.get();
+}
+
+void AppFixture::closeWindow()
+{
+    if (m_window)
+        m_window->close();
+}
+
+void verifyNothingLeftOver(const AppFixture& fixture)
+{
+    QVERIFY2(fixture.dialogs.unexpected.isEmpty(),
+             qPrintable(QStringLiteral("unexpected boxes: ") + fixture.dialogs.unexpected.join(u'|')));
+    QCOMPARE(fixture.dialogs.pending(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w != fixture.window())
+            QFAIL(qPrintable(QStringLiteral("window left open: ") + w->objectName() + u' ' +
+                             w->windowTitle()));
+    }
+}
+
+void makeLegacyDatabase(const QString& path)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const QByteArray script = "BEGIN;" + Schema::contactTableDdl().toUtf8() +
+                              ";CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , "
+                              "ContactPositionNM TEXT(50));COMMIT;";
+    sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void verifyBox(const RecordedBox& box, const QString& text, QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QCOMPARE(box.caption, appTitle());
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(box.defaultButton, defaultButton);
+}
+
+QImage iconFileImage(const QString& path)
+{
+    return QIcon(path).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage buttonImage(const QAbstractButton* button)
+{
+    return button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}

@@ -1,0 +1,338 @@
+#include "TestSupport.h"
+
+#include "app/Clock.h"
+#include "db/ContactDb.h"
+#include "db/Schema.h"
+#include "platform/Twips.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString OpenWarningTemplate = QStringLiteral(
+    "データベースファイル「Memora.mdb」が「%1」にありません\n「%1」に「Memora.mdb」をおいてください。"
+    "バックアップファイルがある場合は復元を試みます。");
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class TstStartUp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> f;
+
+private slots:
+    void init() { f = std::make_unique<AppFixture>(); }
+    void cleanup()
+    {
+        verifyNothingLeftOver(*f);
+        f.reset();
+    }
+
+    void firstRunWithEmptySettings()
+    {
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("たろう"), .sex = 1});
+        f->addContact({.id = 2, .nickName = QStringLiteral("はなこ"), .sex = 0});
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00"));
+        QCOMPARE(w->pos(), QPoint(0, 0));
+        QCOMPARE(w->size(), Twips::size(9915, 8145));
+        QCOMPARE(buttonImage(w->Cmd_SEX), iconFileImage(f->path(QStringLiteral("Misc27.ico"))));
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("たろう")});
+        QCOMPARE(w->Cmb_ContactPosition->currentText(), QStringLiteral("全て"));
+        QVERIFY(!w->Cmd_Sec->isEnabled());
+        QVERIFY(w->Lst_Name->isEnabled());
+        QVERIFY(f->dialogs.boxes.isEmpty());
+    }
+
+    void savedPositionAndFilterRestoredAndSavedAgain()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Top"), QStringLiteral("1500"));
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Left"), QStringLiteral("3000"));
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("2"));
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("たろう"), .sex = 1});
+        f->addContact({.id = 2, .nickName = QStringLiteral("はなこ"), .sex = 0});
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        QCOMPARE(w->pos(), Twips::point(3000, 1500));
+        QCOMPARE(buttonImage(w->Cmd_SEX), iconFileImage(f->path(QStringLiteral("Misc26.ico"))));
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("はなこ")});
+
+        w->move(Twips::point(4500, 750));
+        QTest::mouseClick(w->Cmd_SEX, Qt::LeftButton); // women -> everybody
+        f->closeWindow();
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")), QStringLiteral("750"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")), QStringLiteral("4500"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Sex")), QStringLiteral("3"));
+        QVERIFY(!f->state.ContactDb->isOpen());
+        // Nothing else is written by a closing.
+        QVERIFY(!f->setting(QStringLiteral("Security"), QStringLiteral("Seq")));
+    }
+
+    void positionFarOffScreenIsClamped()
+    {
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        w->move(-5000, 70000);
+        f->closeWindow();
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")), QStringLiteral("32767"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")), QStringLiteral("-32768"));
+    }
+
+    void securitySwitch_data()
+    {
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("on") << "-1" << true;
+        QTest::newRow("off") << "0" << false;
+        QTest::newRow("one is not on") << "1" << false;
+    }
+    void securitySwitch()
+    {
+        QFETCH(QString, seq);
+        QFETCH(bool, locked);
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), seq);
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("たろう"), .sex = 1, .birthday = QStringLiteral("1990/12/13")});
+        if (!locked)
+            f->dialogs.answer(QMessageBox::Ok);
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        // The list is filled either way; only its use is locked.
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("たろう")});
+        QCOMPARE(w->Lst_Name->isEnabled(), !locked);
+        QCOMPARE(w->Cmd_SEX->isEnabled(), !locked);
+        QCOMPARE(w->Mnu_Set->isEnabled(), !locked);
+        QCOMPARE(w->Mnu_SetData->isEnabled(), !locked);
+        QCOMPARE(w->Cmb_ContactPosition->isEnabled(), !locked);
+        QCOMPARE(w->Cmd_Sec->isEnabled(), locked);
+        QVERIFY(w->Cmd_Exit->isEnabled());
+        QVERIFY(w->Mnu_About->isEnabled());
+        if (locked) {
+            QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
+            QVERIFY(f->dialogs.boxes.isEmpty()); // no birthday while locked
+        } else {
+            QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("今日は [ たろう ]　さんの誕生日です")});
+        }
+    }
+
+    void birthdays_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("announced");
+        const QStringList two = {"1980/12/13", "2001-12-13", "", "1980/12/14"};
+        QTest::newRow("two today, others not") << QDate(2026, 12, 13) << two << QStringList{"p0", "p1"};
+        QTest::newRow("nobody") << QDate(2026, 12, 12) << two << QStringList{};
+        const QStringList leap = {"2000/02/29", "1999/03/01"};
+        QTest::newRow("29 February on a leap day") << QDate(2024, 2, 29) << leap << QStringList{"p0"};
+        QTest::newRow("no 29 February in a common year") << QDate(2025, 2, 28) << leap << QStringList{};
+        QTest::newRow("1 March in a common year") << QDate(2025, 3, 1) << leap << QStringList{"p1"};
+        QTest::newRow("era form and garbage") << QDate(2026, 3, 25)
+                                              << QStringList{"昭和55年3月25日", "not a date", "3/25"}
+                                              << QStringList{"p0"};
+    }
+    void birthdays()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, announced);
+        Clock::setToday(today);
+        f->addPlace(1, QStringLiteral("駅前"));
+        for (int i = 0; i < birthdays.size(); ++i)
+            f->addContact({.id = i + 1, .nickName = QStringLiteral("p%1").arg(i), .birthday = birthdays[i]});
+        for (int i = 0; i < announced.size(); ++i)
+            f->dialogs.answer(QMessageBox::Ok, [this] {
+                // The boxes come before the window is shown.
+                QVERIFY(!f->window() || !f->window()->isVisible());
+            });
+        QVERIFY(f->start());
+        QCOMPARE(f->dialogs.boxes.size(), announced.size());
+        for (int i = 0; i < announced.size(); ++i)
+            verifyBox(f->dialogs.boxes[i], QStringLiteral("今日は [ ") + announced[i] + QStringLiteral(" ]　さんの誕生日です"),
+                      QMessageBox::Information);
+    }
+
+    // What start-up does with a database file that cannot be opened.
+    void recovery_data()
+    {
+        QTest::addColumn<QString>("database"); // missing, good, garbage, locked
+        QTest::addColumn<QString>("backup");   // missing, good, garbage
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QStringList>("messages");
+        const QString warning = OpenWarningTemplate;
+        const QString restored = QStringLiteral("データベースの復元が終了しました。");
+        QTest::newRow("missing, no backup") << "missing" << "missing" << false << QStringList{warning};
+        QTest::newRow("missing, backup") << "missing" << "good" << true << QStringList{warning, restored};
+        QTest::newRow("garbage, backup") << "garbage" << "good" << true << QStringList{warning, restored};
+        QTest::newRow("garbage, no backup") << "garbage" << "missing" << false << QStringList{warning};
+        QTest::newRow("locked, backup") << "locked" << "good" << false << QStringList{warning};
+        QTest::newRow("garbage, garbage backup")
+            << "garbage" << "garbage" << false
+            << QStringList{warning, QStringLiteral("「Memora.bak」はデータベースとして読み込めません。"
+                                                   "データベースは復元されませんでした。")};
+        QTest::newRow("good file, backup untouched") << "good" << "good" << true << QStringList{};
+    }
+    void recovery()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, backup);
+        QFETCH(bool, starts);
+        QFETCH(QStringList, messages);
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        const QString bak = f->path(QStringLiteral("Memora.bak"));
+        const QByteArray garbage = QByteArray("garbage, not a database\n").repeated(100);
+
+        // The backup holds one place and one person; the current file another.
+        f->addPlace(1, QStringLiteral("バックアップの場所"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("バックアップの人")});
+        QVERIFY(QFile::copy(db, bak));
+        f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = 'いまの人'"));
+        if (backup == u"missing")
+            QFile::remove(bak);
+        else if (backup == u"garbage")
+            writeBytes(bak, garbage);
+        if (database == u"missing")
+            QFile::remove(db);
+        else if (database == u"garbage")
+            writeBytes(db, garbage);
+        const QByteArray dbBefore = readBytes(db);
+        const QByteArray bakBefore = readBytes(bak);
+
+        sqlite3* locker = nullptr;
+        if (database == u"locked") {
+            sqlite3_open(QFile::encodeName(db).constData(), &locker);
+            sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        for (int i = 0; i < messages.size(); ++i)
+            f->dialogs.answer(QMessageBox::Ok);
+        Frm_Main* w = f->start();
+        if (locker) {
+            sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(locker);
+        }
+
+        const QString dir = QDir::toNativeSeparators(f->programDir());
+        QCOMPARE(f->dialogs.boxes.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            verifyBox(f->dialogs.boxes[i], messages[i].arg(dir), QMessageBox::Warning);
+        QCOMPARE(bool(w), starts);
+        QCOMPARE(readBytes(bak), bakBefore); // the backup is never changed
+
+        const QStringList aside = QDir(f->programDir()).entryList({QStringLiteral("Memora.mdb.damaged-*")});
+        if (starts) {
+            const QString expected = database == u"good" ? QStringLiteral("いまの人") : QStringLiteral("バックアップの人");
+            QCOMPARE(listTexts(w->Lst_Name), QStringList{expected});
+            QCOMPARE(w->Cmb_ContactPosition->count(), 2);
+            if (database != u"good")
+                QVERIFY(w->isVisible()); // shown at once after a recovery
+            w->hide();
+        } else {
+            // The program ends having saved nothing.
+            QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
+            QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Sex")));
+        }
+        if (database == u"garbage" && backup == u"good") {
+            // The damaged file is kept aside, never deleted.
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readBytes(f->path(aside.first())), garbage);
+        } else {
+            QVERIFY(aside.isEmpty());
+            if (database != u"missing" && !(database == u"good"))
+                QCOMPARE(readBytes(db), dbBefore); // untouched
+        }
+        QVERIFY(!QFile::exists(db + QStringLiteral(".restoring")));
+    }
+
+    void upgradeOfAnOldFile()
+    {
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        makeLegacyDatabase(db);
+        f->addPlace(5, QStringLiteral("古い場所"));
+        f->addPlace(2, QStringLiteral("もっと古い場所"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("ひと"), .place = 5});
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00未対応です。\nこれからﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟを行います。"),
+                  QMessageBox::Information);
+        verifyBox(f->dialogs.boxes[1], QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00に対応しました。"),
+                  QMessageBox::Information);
+        QCOMPARE(f->state.ContactDb->columnWidth(QStringLiteral("TB_ContactPosition"),
+                                                 QStringLiteral("ContactPositionNM")),
+                 std::optional<int>(100));
+        const auto places = f->rows(QStringLiteral("SELECT ContactPositionCD, ContactPositionNM FROM "
+                                                   "TB_ContactPosition ORDER BY ContactPositionCD"));
+        QCOMPARE(places, (QList<QVariantList>{{2LL, QStringLiteral("もっと古い場所")}, {5LL, QStringLiteral("古い場所")}}));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'")).toInt(), 0);
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("ひと")});
+    }
+
+    void failedUpgradeIsRolledBack()
+    {
+        // A place table without the name column: the second statement fails.
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        QFile::remove(db);
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        {
+            sqlite3* h = nullptr;
+            sqlite3_open(QFile::encodeName(db).constData(), &h);
+            const QByteArray script =
+                "CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , PlaceName TEXT(50));" +
+                Schema::contactTableDdl().toUtf8() + ";INSERT INTO TB_ContactPosition VALUES (4, 'x');";
+            sqlite3_exec(h, script.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        }
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        QVERIFY(f->dialogs.boxes[1].text.startsWith(
+            QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟに失敗しました。データベースは元のままです。\n")));
+        QCOMPARE(f->dialogs.boxes[1].icon, QMessageBox::Warning);
+        f->closeWindow();
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'")).toInt(), 0);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TB_ContactPosition'")).toString(),
+                 QStringLiteral("CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , PlaceName TEXT(50))"));
+        QCOMPARE(f->rows(QStringLiteral("SELECT * FROM TB_ContactPosition")), (QList<QVariantList>{{4LL, QStringLiteral("x")}}));
+    }
+};
+
+QTEST_MAIN(TstStartUp)
+#include "tst_startup.moc"
