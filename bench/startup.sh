@@ -29,7 +29,7 @@ measure() {
         rm -rf "$tmp/config" && mkdir -p "$tmp/config"
         rc=0
         now_us && t0=$REPLY
-        timeout "$limit" "$@" >/dev/null 2>"$tmp/stderr" || rc=$?
+        timeout -k 5 "$limit" "$@" >/dev/null 2>"$tmp/stderr" || rc=$?
         now_us
         if ((rc == 124)); then
             echo "n/a (still running after ${limit} s)"

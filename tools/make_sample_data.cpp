@@ -25,20 +25,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int MaxContacts = 32767; // IDs are 16-bit in the program
-constexpr int MaxPlaces = 998;     // 999 stays free: the program gives that code a meaning of its own
+constexpr int MaxPlaces = 998;     // 999 is the code of 全て, every place, in the filter
 constexpr int DefaultContacts = 32767;
 constexpr int DefaultPlaces = 200;
 constexpr std::uint32_t DefaultSeed = 19990413;
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // The standard distributions differ between library implementations; drawing from the engine
 // ourselves keeps a seed's file the same wherever the tool is built. For the same reason no
 // expression below draws twice: the order in which C++ evaluates operands is unspecified.
-class Dice {
+class Dice
+{
 public:
     explicit Dice(std::uint32_t seed) : m_engine(seed) {}
 
@@ -79,7 +84,8 @@ private:
 
 // Picks an index with chances falling off with rank, as the popularity of family names and
 // of the places where one meets people does.
-class SkewedPick {
+class SkewedPick
+{
 public:
     explicit SkewedPick(std::size_t count)
     {
@@ -108,117 +114,185 @@ struct Word {
 
 // Most common first: the skewed pick makes 佐藤 and 鈴木 frequent and 渡部 rare.
 const Word FamilyNames[] = {
-    {"佐藤", "さとう", "sato"},         {"鈴木", "すずき", "suzuki"},
-    {"高橋", "たかはし", "takahashi"},  {"田中", "たなか", "tanaka"},
-    {"伊藤", "いとう", "ito"},          {"渡辺", "わたなべ", "watanabe"},
-    {"山本", "やまもと", "yamamoto"},   {"中村", "なかむら", "nakamura"},
-    {"小林", "こばやし", "kobayashi"},  {"加藤", "かとう", "kato"},
-    {"吉田", "よしだ", "yoshida"},      {"山田", "やまだ", "yamada"},
-    {"佐々木", "ささき", "sasaki"},     {"山口", "やまぐち", "yamaguchi"},
-    {"松本", "まつもと", "matsumoto"},  {"井上", "いのうえ", "inoue"},
-    {"木村", "きむら", "kimura"},       {"林", "はやし", "hayashi"},
-    {"斎藤", "さいとう", "saito"},      {"清水", "しみず", "shimizu"},
-    {"山崎", "やまざき", "yamazaki"},   {"森", "もり", "mori"},
-    {"池田", "いけだ", "ikeda"},        {"橋本", "はしもと", "hashimoto"},
-    {"阿部", "あべ", "abe"},            {"石川", "いしかわ", "ishikawa"},
-    {"山下", "やました", "yamashita"},  {"中島", "なかじま", "nakajima"},
-    {"石井", "いしい", "ishii"},        {"小川", "おがわ", "ogawa"},
-    {"前田", "まえだ", "maeda"},        {"岡田", "おかだ", "okada"},
-    {"長谷川", "はせがわ", "hasegawa"}, {"藤田", "ふじた", "fujita"},
-    {"後藤", "ごとう", "goto"},         {"近藤", "こんどう", "kondo"},
-    {"村上", "むらかみ", "murakami"},   {"遠藤", "えんどう", "endo"},
-    {"青木", "あおき", "aoki"},         {"坂本", "さかもと", "sakamoto"},
-    {"斉藤", "さいとう", "saito"},      {"福田", "ふくだ", "fukuda"},
-    {"太田", "おおた", "ota"},          {"西村", "にしむら", "nishimura"},
-    {"藤井", "ふじい", "fujii"},        {"金子", "かねこ", "kaneko"},
-    {"岡本", "おかもと", "okamoto"},    {"藤原", "ふじわら", "fujiwara"},
-    {"中野", "なかの", "nakano"},       {"三浦", "みうら", "miura"},
-    {"原田", "はらだ", "harada"},       {"中川", "なかがわ", "nakagawa"},
-    {"松田", "まつだ", "matsuda"},      {"竹内", "たけうち", "takeuchi"},
-    {"小野", "おの", "ono"},            {"田村", "たむら", "tamura"},
-    {"中山", "なかやま", "nakayama"},   {"和田", "わだ", "wada"},
-    {"石田", "いしだ", "ishida"},       {"森田", "もりた", "morita"},
-    {"上田", "うえだ", "ueda"},         {"原", "はら", "hara"},
-    {"柴田", "しばた", "shibata"},      {"酒井", "さかい", "sakai"},
-    {"工藤", "くどう", "kudo"},         {"横山", "よこやま", "yokoyama"},
-    {"宮崎", "みやざき", "miyazaki"},   {"宮本", "みやもと", "miyamoto"},
-    {"内田", "うちだ", "uchida"},       {"高木", "たかぎ", "takagi"},
-    {"安藤", "あんどう", "ando"},       {"島田", "しまだ", "shimada"},
-    {"谷口", "たにぐち", "taniguchi"},  {"大野", "おおの", "ono"},
-    {"丸山", "まるやま", "maruyama"},   {"今井", "いまい", "imai"},
-    {"高田", "たかだ", "takada"},       {"藤本", "ふじもと", "fujimoto"},
-    {"武田", "たけだ", "takeda"},       {"村田", "むらた", "murata"},
-    {"上野", "うえの", "ueno"},         {"杉山", "すぎやま", "sugiyama"},
-    {"増田", "ますだ", "masuda"},       {"小山", "こやま", "koyama"},
-    {"大塚", "おおつか", "otsuka"},     {"平野", "ひらの", "hirano"},
-    {"菅原", "すがわら", "sugawara"},   {"久保", "くぼ", "kubo"},
-    {"松井", "まつい", "matsui"},       {"千葉", "ちば", "chiba"},
-    {"岩崎", "いわさき", "iwasaki"},    {"桜井", "さくらい", "sakurai"},
-    {"木下", "きのした", "kinoshita"},  {"野口", "のぐち", "noguchi"},
-    {"松尾", "まつお", "matsuo"},       {"菊地", "きくち", "kikuchi"},
-    {"野村", "のむら", "nomura"},       {"新井", "あらい", "arai"},
-    {"渡部", "わたなべ", "watanabe"},   {"髙橋", "たかはし", "takahashi"},
+    {"佐藤", "さとう", "sato"},
+    {"鈴木", "すずき", "suzuki"},
+    {"高橋", "たかはし", "takahashi"},
+    {"田中", "たなか", "tanaka"},
+    {"伊藤", "いとう", "ito"},
+    {"渡辺", "わたなべ", "watanabe"},
+    {"山本", "やまもと", "yamamoto"},
+    {"中村", "なかむら", "nakamura"},
+    {"小林", "こばやし", "kobayashi"},
+    {"加藤", "かとう", "kato"},
+    {"吉田", "よしだ", "yoshida"},
+    {"山田", "やまだ", "yamada"},
+    {"佐々木", "ささき", "sasaki"},
+    {"山口", "やまぐち", "yamaguchi"},
+    {"松本", "まつもと", "matsumoto"},
+    {"井上", "いのうえ", "inoue"},
+    {"木村", "きむら", "kimura"},
+    {"林", "はやし", "hayashi"},
+    {"斎藤", "さいとう", "saito"},
+    {"清水", "しみず", "shimizu"},
+    {"山崎", "やまざき", "yamazaki"},
+    {"森", "もり", "mori"},
+    {"池田", "いけだ", "ikeda"},
+    {"橋本", "はしもと", "hashimoto"},
+    {"阿部", "あべ", "abe"},
+    {"石川", "いしかわ", "ishikawa"},
+    {"山下", "やました", "yamashita"},
+    {"中島", "なかじま", "nakajima"},
+    {"石井", "いしい", "ishii"},
+    {"小川", "おがわ", "ogawa"},
+    {"前田", "まえだ", "maeda"},
+    {"岡田", "おかだ", "okada"},
+    {"長谷川", "はせがわ", "hasegawa"},
+    {"藤田", "ふじた", "fujita"},
+    {"後藤", "ごとう", "goto"},
+    {"近藤", "こんどう", "kondo"},
+    {"村上", "むらかみ", "murakami"},
+    {"遠藤", "えんどう", "endo"},
+    {"青木", "あおき", "aoki"},
+    {"坂本", "さかもと", "sakamoto"},
+    {"斉藤", "さいとう", "saito"},
+    {"福田", "ふくだ", "fukuda"},
+    {"太田", "おおた", "ota"},
+    {"西村", "にしむら", "nishimura"},
+    {"藤井", "ふじい", "fujii"},
+    {"金子", "かねこ", "kaneko"},
+    {"岡本", "おかもと", "okamoto"},
+    {"藤原", "ふじわら", "fujiwara"},
+    {"中野", "なかの", "nakano"},
+    {"三浦", "みうら", "miura"},
+    {"原田", "はらだ", "harada"},
+    {"中川", "なかがわ", "nakagawa"},
+    {"松田", "まつだ", "matsuda"},
+    {"竹内", "たけうち", "takeuchi"},
+    {"小野", "おの", "ono"},
+    {"田村", "たむら", "tamura"},
+    {"中山", "なかやま", "nakayama"},
+    {"和田", "わだ", "wada"},
+    {"石田", "いしだ", "ishida"},
+    {"森田", "もりた", "morita"},
+    {"上田", "うえだ", "ueda"},
+    {"原", "はら", "hara"},
+    {"柴田", "しばた", "shibata"},
+    {"酒井", "さかい", "sakai"},
+    {"工藤", "くどう", "kudo"},
+    {"横山", "よこやま", "yokoyama"},
+    {"宮崎", "みやざき", "miyazaki"},
+    {"宮本", "みやもと", "miyamoto"},
+    {"内田", "うちだ", "uchida"},
+    {"高木", "たかぎ", "takagi"},
+    {"安藤", "あんどう", "ando"},
+    {"島田", "しまだ", "shimada"},
+    {"谷口", "たにぐち", "taniguchi"},
+    {"大野", "おおの", "ono"},
+    {"丸山", "まるやま", "maruyama"},
+    {"今井", "いまい", "imai"},
+    {"高田", "たかだ", "takada"},
+    {"藤本", "ふじもと", "fujimoto"},
+    {"武田", "たけだ", "takeda"},
+    {"村田", "むらた", "murata"},
+    {"上野", "うえの", "ueno"},
+    {"杉山", "すぎやま", "sugiyama"},
+    {"増田", "ますだ", "masuda"},
+    {"小山", "こやま", "koyama"},
+    {"大塚", "おおつか", "otsuka"},
+    {"平野", "ひらの", "hirano"},
+    {"菅原", "すがわら", "sugawara"},
+    {"久保", "くぼ", "kubo"},
+    {"松井", "まつい", "matsui"},
+    {"千葉", "ちば", "chiba"},
+    {"岩崎", "いわさき", "iwasaki"},
+    {"桜井", "さくらい", "sakurai"},
+    {"木下", "きのした", "kinoshita"},
+    {"野口", "のぐち", "noguchi"},
+    {"松尾", "まつお", "matsuo"},
+    {"菊地", "きくち", "kikuchi"},
+    {"野村", "のむら", "nomura"},
+    {"新井", "あらい", "arai"},
+    {"渡部", "わたなべ", "watanabe"},
+    {"髙橋", "たかはし", "takahashi"},
 };
 
 const Word MaleNames[] = {
-    {"翔太", "しょうた", "shota"},     {"大輔", "だいすけ", "daisuke"},
-    {"拓也", "たくや", "takuya"},      {"健太", "けんた", "kenta"},
-    {"健二", "けんじ", "kenji"},       {"直樹", "なおき", "naoki"},
-    {"和也", "かずや", "kazuya"},      {"達也", "たつや", "tatsuya"},
-    {"誠", "まこと", "makoto"},        {"浩", "ひろし", "hiroshi"},
-    {"隆", "たかし", "takashi"},       {"聡", "さとし", "satoshi"},
-    {"修", "おさむ", "osamu"},         {"学", "まなぶ", "manabu"},
-    {"剛", "つよし", "tsuyoshi"},      {"亮", "りょう", "ryo"},
-    {"悠斗", "ゆうと", "yuto"},        {"大翔", "ひろと", "hiroto"},
-    {"蓮", "れん", "ren"},             {"颯太", "そうた", "sota"},
-    {"陽翔", "はると", "haruto"},      {"優太", "ゆうた", "yuta"},
-    {"雄一", "ゆういち", "yuichi"},    {"一郎", "いちろう", "ichiro"},
-    {"健一", "けんいち", "kenichi"},   {"浩二", "こうじ", "koji"},
-    {"裕樹", "ゆうき", "yuki"},        {"祐介", "ゆうすけ", "yusuke"},
-    {"慎吾", "しんご", "shingo"},      {"俊介", "しゅんすけ", "shunsuke"},
-    {"哲也", "てつや", "tetsuya"},     {"洋平", "ようへい", "yohei"},
-    {"智也", "ともや", "tomoya"},      {"秀樹", "ひでき", "hideki"},
-    {"正人", "まさと", "masato"},      {"勇気", "ゆうき", "yuki"},
-    {"淳", "じゅん", "jun"},           {"亮太", "りょうた", "ryota"},
-    {"康介", "こうすけ", "kosuke"},    {"大樹", "だいき", "daiki"},
-    {"翼", "つばさ", "tsubasa"},       {"光", "ひかる", "hikaru"},
-    {"航", "わたる", "wataru"},        {"圭", "けい", "kei"},
-    {"豊", "ゆたか", "yutaka"},        {"茂", "しげる", "shigeru"},
-    {"勝", "まさる", "masaru"},        {"博之", "ひろゆき", "hiroyuki"},
-    {"義男", "よしお", "yoshio"},      {"正夫", "まさお", "masao"},
-    {"ケンジ", "けんじ", "kenji"},     {"大和", "やまと", "yamato"},
-    {"悠真", "ゆうま", "yuma"},        {"湊", "みなと", "minato"},
+    {"翔太", "しょうた", "shota"},
+    {"大輔", "だいすけ", "daisuke"},
+    {"拓也", "たくや", "takuya"},
+    {"健太", "けんた", "kenta"},
+    {"健二", "けんじ", "kenji"},
+    {"直樹", "なおき", "naoki"},
+    {"和也", "かずや", "kazuya"},
+    {"達也", "たつや", "tatsuya"},
+    {"誠", "まこと", "makoto"},
+    {"浩", "ひろし", "hiroshi"},
+    {"隆", "たかし", "takashi"},
+    {"聡", "さとし", "satoshi"},
+    {"修", "おさむ", "osamu"},
+    {"学", "まなぶ", "manabu"},
+    {"剛", "つよし", "tsuyoshi"},
+    {"亮", "りょう", "ryo"},
+    {"悠斗", "ゆうと", "yuto"},
+    {"大翔", "ひろと", "hiroto"},
+    {"蓮", "れん", "ren"},
+    {"颯太", "そうた", "sota"},
+    {"陽翔", "はると", "haruto"},
+    {"優太", "ゆうた", "yuta"},
+    {"雄一", "ゆういち", "yuichi"},
+    {"一郎", "いちろう", "ichiro"},
+    {"健一", "けんいち", "kenichi"},
+    {"浩二", "こうじ", "koji"},
+    {"裕樹", "ゆうき", "yuki"},
+    {"祐介", "ゆうすけ", "yusuke"},
+    {"慎吾", "しんご", "shingo"},
+    {"俊介", "しゅんすけ", "shunsuke"},
+    {"哲也", "てつや", "tetsuya"},
+    {"洋平", "ようへい", "yohei"},
+    {"智也", "ともや", "tomoya"},
+    {"秀樹", "ひでき", "hideki"},
+    {"正人", "まさと", "masato"},
+    {"勇気", "ゆうき", "yuki"},
+    {"淳", "じゅん", "jun"},
+    {"亮太", "りょうた", "ryota"},
+    {"康介", "こうすけ", "kosuke"},
+    {"大樹", "だいき", "daiki"},
+    {"翼", "つばさ", "tsubasa"},
+    {"光", "ひかる", "hikaru"},
+    {"航", "わたる", "wataru"},
+    {"圭", "けい", "kei"},
+    {"豊", "ゆたか", "yutaka"},
+    {"茂", "しげる", "shigeru"},
+    {"勝", "まさる", "masaru"},
+    {"博之", "ひろゆき", "hiroyuki"},
+    {"義男", "よしお", "yoshio"},
+    {"正夫", "まさお", "masao"},
+    {"ケンジ", "けんじ", "kenji"},
+    {"大和", "やまと", "yamato"},
+    {"悠真", "ゆうま", "yuma"},
+    {"湊", "みなと", "minato"},
     {"純一郎", "じゅんいちろう", "junichiro"},
 };
 
 const Word FemaleNames[] = {
-    {"陽子", "ようこ", "yoko"},       {"恵子", "けいこ", "keiko"},
-    {"裕子", "ゆうこ", "yuko"},       {"美香", "みか", "mika"},
-    {"由美", "ゆみ", "yumi"},         {"真由美", "まゆみ", "mayumi"},
-    {"明美", "あけみ", "akemi"},      {"直美", "なおみ", "naomi"},
-    {"久美子", "くみこ", "kumiko"},   {"智子", "ともこ", "tomoko"},
-    {"幸子", "さちこ", "sachiko"},    {"愛", "あい", "ai"},
-    {"彩", "あや", "aya"},            {"舞", "まい", "mai"},
-    {"恵", "めぐみ", "megumi"},       {"優子", "ゆうこ", "yuko"},
-    {"美穂", "みほ", "miho"},         {"香織", "かおり", "kaori"},
-    {"沙織", "さおり", "saori"},      {"麻衣", "まい", "mai"},
-    {"奈々", "なな", "nana"},         {"千尋", "ちひろ", "chihiro"},
-    {"由紀", "ゆき", "yuki"},         {"結衣", "ゆい", "yui"},
-    {"陽菜", "ひな", "hina"},         {"美咲", "みさき", "misaki"},
-    {"さくら", "さくら", "sakura"},   {"葵", "あおい", "aoi"},
-    {"七海", "ななみ", "nanami"},     {"彩花", "あやか", "ayaka"},
-    {"莉子", "りこ", "riko"},         {"杏", "あん", "an"},
-    {"遥", "はるか", "haruka"},       {"真央", "まお", "mao"},
-    {"理恵", "りえ", "rie"},          {"絵美", "えみ", "emi"},
-    {"春香", "はるか", "haruka"},     {"瞳", "ひとみ", "hitomi"},
-    {"綾香", "あやか", "ayaka"},      {"美紀", "みき", "miki"},
-    {"友美", "ともみ", "tomomi"},     {"典子", "のりこ", "noriko"},
-    {"京子", "きょうこ", "kyoko"},    {"順子", "じゅんこ", "junko"},
-    {"和子", "かずこ", "kazuko"},     {"ひかり", "ひかり", "hikari"},
-    {"あゆみ", "あゆみ", "ayumi"},    {"みどり", "みどり", "midori"},
-    {"加奈子", "かなこ", "kanako"},   {"里美", "さとみ", "satomi"},
-    {"ユリ", "ゆり", "yuri"},         {"芽衣", "めい", "mei"},
-    {"紗希", "さき", "saki"},         {"詩織", "しおり", "shiori"},
+    {"陽子", "ようこ", "yoko"},     {"恵子", "けいこ", "keiko"},   {"裕子", "ゆうこ", "yuko"},
+    {"美香", "みか", "mika"},       {"由美", "ゆみ", "yumi"},      {"真由美", "まゆみ", "mayumi"},
+    {"明美", "あけみ", "akemi"},    {"直美", "なおみ", "naomi"},   {"久美子", "くみこ", "kumiko"},
+    {"智子", "ともこ", "tomoko"},   {"幸子", "さちこ", "sachiko"}, {"愛", "あい", "ai"},
+    {"彩", "あや", "aya"},          {"舞", "まい", "mai"},         {"恵", "めぐみ", "megumi"},
+    {"優子", "ゆうこ", "yuko"},     {"美穂", "みほ", "miho"},      {"香織", "かおり", "kaori"},
+    {"沙織", "さおり", "saori"},    {"麻衣", "まい", "mai"},       {"奈々", "なな", "nana"},
+    {"千尋", "ちひろ", "chihiro"},  {"由紀", "ゆき", "yuki"},      {"結衣", "ゆい", "yui"},
+    {"陽菜", "ひな", "hina"},       {"美咲", "みさき", "misaki"},  {"さくら", "さくら", "sakura"},
+    {"葵", "あおい", "aoi"},        {"七海", "ななみ", "nanami"},  {"彩花", "あやか", "ayaka"},
+    {"莉子", "りこ", "riko"},       {"杏", "あん", "an"},          {"遥", "はるか", "haruka"},
+    {"真央", "まお", "mao"},        {"理恵", "りえ", "rie"},       {"絵美", "えみ", "emi"},
+    {"春香", "はるか", "haruka"},   {"瞳", "ひとみ", "hitomi"},    {"綾香", "あやか", "ayaka"},
+    {"美紀", "みき", "miki"},       {"友美", "ともみ", "tomomi"},  {"典子", "のりこ", "noriko"},
+    {"京子", "きょうこ", "kyoko"},  {"順子", "じゅんこ", "junko"}, {"和子", "かずこ", "kazuko"},
+    {"ひかり", "ひかり", "hikari"}, {"あゆみ", "あゆみ", "ayumi"}, {"みどり", "みどり", "midori"},
+    {"加奈子", "かなこ", "kanako"}, {"里美", "さとみ", "satomi"},  {"ユリ", "ゆり", "yuri"},
+    {"芽衣", "めい", "mei"},        {"紗希", "さき", "saki"},      {"詩織", "しおり", "shiori"},
     {"小百合", "さゆり", "sayuri"},
 };
 
@@ -230,79 +304,54 @@ struct Region {
 };
 
 const Region Regions[] = {
-    {"東京都", "新宿区", "160", "03"},
-    {"東京都", "渋谷区", "150", "03"},
-    {"東京都", "世田谷区", "154", "03"},
-    {"東京都", "練馬区", "176", "03"},
-    {"東京都", "杉並区", "166", "03"},
-    {"東京都", "八王子市", "192", "042"},
-    {"東京都", "武蔵野市", "180", "0422"},
-    {"神奈川県", "横浜市港北区", "222", "045"},
-    {"神奈川県", "川崎市中原区", "211", "044"},
-    {"神奈川県", "相模原市南区", "252", "042"},
-    {"神奈川県", "藤沢市", "251", "0466"},
-    {"埼玉県", "さいたま市浦和区", "330", "048"},
-    {"埼玉県", "川越市", "350", "049"},
-    {"千葉県", "千葉市中央区", "260", "043"},
-    {"千葉県", "船橋市", "273", "047"},
-    {"茨城県", "つくば市", "305", "029"},
-    {"栃木県", "宇都宮市", "320", "028"},
-    {"群馬県", "高崎市", "370", "027"},
-    {"大阪府", "大阪市北区", "530", "06"},
-    {"大阪府", "大阪市中央区", "540", "06"},
-    {"大阪府", "堺市堺区", "590", "072"},
-    {"大阪府", "豊中市", "560", "06"},
-    {"京都府", "京都市左京区", "606", "075"},
-    {"兵庫県", "神戸市中央区", "650", "078"},
-    {"兵庫県", "西宮市", "662", "0798"},
-    {"奈良県", "奈良市", "630", "0742"},
-    {"愛知県", "名古屋市中区", "460", "052"},
-    {"愛知県", "豊田市", "471", "0565"},
-    {"静岡県", "静岡市葵区", "420", "054"},
-    {"静岡県", "浜松市中区", "430", "053"},
-    {"北海道", "札幌市中央区", "060", "011"},
-    {"北海道", "旭川市", "070", "0166"},
-    {"青森県", "青森市", "030", "017"},
-    {"岩手県", "盛岡市", "020", "019"},
-    {"宮城県", "仙台市青葉区", "980", "022"},
-    {"山形県", "山形市", "990", "023"},
-    {"福島県", "郡山市", "963", "024"},
-    {"新潟県", "新潟市中央区", "951", "025"},
-    {"長野県", "松本市", "390", "0263"},
-    {"石川県", "金沢市", "920", "076"},
-    {"岡山県", "岡山市北区", "700", "086"},
-    {"広島県", "広島市中区", "730", "082"},
-    {"香川県", "高松市", "760", "087"},
-    {"愛媛県", "松山市", "790", "089"},
-    {"福岡県", "福岡市博多区", "812", "092"},
-    {"福岡県", "北九州市小倉北区", "802", "093"},
-    {"熊本県", "熊本市中央区", "860", "096"},
-    {"鹿児島県", "鹿児島市", "892", "099"},
+    {"東京都", "新宿区", "160", "03"},          {"東京都", "渋谷区", "150", "03"},
+    {"東京都", "世田谷区", "154", "03"},        {"東京都", "練馬区", "176", "03"},
+    {"東京都", "杉並区", "166", "03"},          {"東京都", "八王子市", "192", "042"},
+    {"東京都", "武蔵野市", "180", "0422"},      {"神奈川県", "横浜市港北区", "222", "045"},
+    {"神奈川県", "川崎市中原区", "211", "044"}, {"神奈川県", "相模原市南区", "252", "042"},
+    {"神奈川県", "藤沢市", "251", "0466"},      {"埼玉県", "さいたま市浦和区", "330", "048"},
+    {"埼玉県", "川越市", "350", "049"},         {"千葉県", "千葉市中央区", "260", "043"},
+    {"千葉県", "船橋市", "273", "047"},         {"茨城県", "つくば市", "305", "029"},
+    {"栃木県", "宇都宮市", "320", "028"},       {"群馬県", "高崎市", "370", "027"},
+    {"大阪府", "大阪市北区", "530", "06"},      {"大阪府", "大阪市中央区", "540", "06"},
+    {"大阪府", "堺市堺区", "590", "072"},       {"大阪府", "豊中市", "560", "06"},
+    {"京都府", "京都市左京区", "606", "075"},   {"兵庫県", "神戸市中央区", "650", "078"},
+    {"兵庫県", "西宮市", "662", "0798"},        {"奈良県", "奈良市", "630", "0742"},
+    {"愛知県", "名古屋市中区", "460", "052"},   {"愛知県", "豊田市", "471", "0565"},
+    {"静岡県", "静岡市葵区", "420", "054"},     {"静岡県", "浜松市中区", "430", "053"},
+    {"北海道", "札幌市中央区", "060", "011"},   {"北海道", "旭川市", "070", "0166"},
+    {"青森県", "青森市", "030", "017"},         {"岩手県", "盛岡市", "020", "019"},
+    {"宮城県", "仙台市青葉区", "980", "022"},   {"山形県", "山形市", "990", "023"},
+    {"福島県", "郡山市", "963", "024"},         {"新潟県", "新潟市中央区", "951", "025"},
+    {"長野県", "松本市", "390", "0263"},        {"石川県", "金沢市", "920", "076"},
+    {"岡山県", "岡山市北区", "700", "086"},     {"広島県", "広島市中区", "730", "082"},
+    {"香川県", "高松市", "760", "087"},         {"愛媛県", "松山市", "790", "089"},
+    {"福岡県", "福岡市博多区", "812", "092"},   {"福岡県", "北九州市小倉北区", "802", "093"},
+    {"熊本県", "熊本市中央区", "860", "096"},   {"鹿児島県", "鹿児島市", "892", "099"},
     {"沖縄県", "那覇市", "900", "098"},
 };
 
 const char* const Towns[] = {
-    "本町",   "中央",   "栄町",   "緑町",   "旭町",   "東町",   "西町",   "南町",
-    "北町",   "大町",   "元町",   "新町",   "幸町",   "若葉町", "桜町",   "宮前",
-    "平和町", "昭和町", "大手町", "錦町",   "寿町",   "日吉町", "泉町",   "松が丘",
-    "緑が丘", "桜ヶ丘", "春日",   "住吉",   "稲荷町", "八幡町", "富士見", "青葉台",
+    "本町",   "中央",   "栄町",   "緑町", "旭町",   "東町",   "西町",   "南町",
+    "北町",   "大町",   "元町",   "新町", "幸町",   "若葉町", "桜町",   "宮前",
+    "平和町", "昭和町", "大手町", "錦町", "寿町",   "日吉町", "泉町",   "松が丘",
+    "緑が丘", "桜ヶ丘", "春日",   "住吉", "稲荷町", "八幡町", "富士見", "青葉台",
 };
 
 const char* const BuildingStems[] = {
-    "メゾン若葉",     "さくらハイツ", "コーポ山田",     "サンライズ",   "グリーンヒル",
-    "ひまわり荘",     "ベルメゾン",   "パークサイド",   "エスポワール", "レジデンス本町",
-    "シャトー青葉",   "第二松本ビル", "ライオンズ",     "ハイム緑",     "アーバンコート",
-    "ロイヤルパレス", "Ｍハウス",     "プレステージ",   "青空アパート", "リバーサイド",
+    "メゾン若葉",     "さくらハイツ", "コーポ山田",   "サンライズ",   "グリーンヒル",
+    "ひまわり荘",     "ベルメゾン",   "パークサイド", "エスポワール", "レジデンス本町",
+    "シャトー青葉",   "第二松本ビル", "ライオンズ",   "ハイム緑",     "アーバンコート",
+    "ロイヤルパレス", "Ｍハウス",     "プレステージ", "青空アパート", "リバーサイド",
 };
 
 const char* const ContactNotes[] = {
-    "友達の紹介",     "同じゼミ",     "隣の席",       "先輩",         "後輩",
-    "同期",           "飲み会で",     "二次会で意気投合", "ギルド仲間", "フレンド登録",
-    "幹事さん",       "受付の人",     "常連さん",     "店員さん",     "コーチ",
-    "同じクラス",     "新歓で",       "合コンで",     "オフ会で",     "相互フォロー",
-    "3年B組",         "部長",         "席が近かった", "雨宿りで",     "ペアを組んだ",
-    "同じチーム",     "隣の部署",     "元カレの友達", "兄の同級生",   "妹の友達",
-    "LV.99の戦士",    "ID交換した",   "名刺交換",     "Aさんの紹介",  "同じ趣味",
+    "友達の紹介",   "同じゼミ",         "隣の席",     "先輩",         "後輩",         "同期",
+    "飲み会で",     "二次会で意気投合", "ギルド仲間", "フレンド登録", "幹事さん",     "受付の人",
+    "常連さん",     "店員さん",         "コーチ",     "同じクラス",   "新歓で",       "合コンで",
+    "オフ会で",     "相互フォロー",     "3年B組",     "部長",         "席が近かった", "雨宿りで",
+    "ペアを組んだ", "同じチーム",       "隣の部署",   "元カレの友達", "兄の同級生",   "妹の友達",
+    "LV.99の戦士",  "ID交換した",       "名刺交換",   "Aさんの紹介",  "同じ趣味",
 };
 
 const char* const Remarks[] = {
@@ -419,32 +468,30 @@ const char* const CommonPlaces[] = {
 };
 
 const char* const PlaceAreas[] = {
-    "渋谷",   "新宿",     "池袋",       "秋葉原",     "吉祥寺",   "下北沢", "横浜",
-    "梅田",   "難波",     "心斎橋",     "三宮",       "京都",     "名古屋", "栄",
-    "博多",   "天神",     "札幌",       "すすきの",   "仙台",     "広島",   "那覇",
-    "地元",   "駅前",     "会社の近く", "大学の近く", "実家の近く", "隣町",   "Shibuya",
+    "渋谷", "新宿", "池袋",       "秋葉原",     "吉祥寺",     "下北沢", "横浜",
+    "梅田", "難波", "心斎橋",     "三宮",       "京都",       "名古屋", "栄",
+    "博多", "天神", "札幌",       "すすきの",   "仙台",       "広島",   "那覇",
+    "地元", "駅前", "会社の近く", "大学の近く", "実家の近く", "隣町",   "Shibuya",
 };
 
 const char* const PlaceVenues[] = {
-    "カフェ",     "居酒屋",     "バー",         "本屋",         "ライブハウス",
-    "ジム",       "美容院",     "カラオケ",     "クラブ",       "ゲームセンター",
-    "古着屋",     "ラーメン屋", "焼き鳥屋",     "喫茶店",       "図書館",
-    "公園",       "雀荘",       "ボウリング場", "映画館",       "レコード屋",
-    "立ち飲み屋", "ダーツバー", "銭湯",         "ネットカフェ", "料理教室",
-    "ヨガ教室",   "英会話教室", "スポーツバー", "パン屋",       "花屋",
+    "カフェ",   "居酒屋",     "バー",       "本屋",           "ライブハウス", "ジム",
+    "美容院",   "カラオケ",   "クラブ",     "ゲームセンター", "古着屋",       "ラーメン屋",
+    "焼き鳥屋", "喫茶店",     "図書館",     "公園",           "雀荘",         "ボウリング場",
+    "映画館",   "レコード屋", "立ち飲み屋", "ダーツバー",     "銭湯",         "ネットカフェ",
+    "料理教室", "ヨガ教室",   "英会話教室", "スポーツバー",   "パン屋",       "花屋",
 };
 
 const char* const GameTitles[] = {
-    "星降る大陸",   "エターナル・クエスト", "Moonlight Saga", "ドラゴンの牙",
-    "蒼穹のアルカディア", "Pixel Knights",  "まったり農園",   "麻雀道場",
-    "Wizard's Tower", "ぷにぷにパズル",     "銀河戦記オンライン", "幻想騎士団",
-    "Blade & Rune",   "もふもふ牧場",       "深淵の迷宮",     "さくら学園物語",
+    "星降る大陸",         "エターナル・クエスト", "Moonlight Saga",     "ドラゴンの牙",
+    "蒼穹のアルカディア", "Pixel Knights",        "まったり農園",       "麻雀道場",
+    "Wizard's Tower",     "ぷにぷにパズル",       "銀河戦記オンライン", "幻想騎士団",
+    "Blade & Rune",       "もふもふ牧場",         "深淵の迷宮",         "さくら学園物語",
 };
 
 const char* const Clubs[] = {
-    "テニス", "軽音",   "写真",   "映画研究", "登山",   "落語研究", "天文",
-    "ダンス", "茶道",   "漫画研究", "スキー", "合唱",   "野球",     "サッカー",
-    "演劇",   "鉄道研究", "料理", "旅行",     "ESS",    "美術",
+    "テニス", "軽音", "写真", "映画研究", "登山", "落語研究", "天文", "ダンス", "茶道", "漫画研究",
+    "スキー", "合唱", "野球", "サッカー", "演劇", "鉄道研究", "料理", "旅行",   "ESS",  "美術",
 };
 
 const char* const Workplaces[] = {"前の", "今の", "最初の", "派遣先の", "父の", "姉の"};
@@ -463,8 +510,9 @@ QString toKatakana(const QString& hiragana)
 // plain one followed by a separate voicing mark.
 QString toHalfWidth(const QString& katakana)
 {
-    static const QString plain = u("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨ"
-                                   "ラリルレロワン");
+    static const QString plain =
+        u("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨ"
+          "ラリルレロワン");
     static const QString small = u("ァィゥェォャュョッ");
     static const QString voiced = u("ガギグゲゴザジズゼゾダヂヅデドバビブベボ");
     static const QString voicedBase = u("カキクケコサシスセソタチツテトハヒフヘホ");
@@ -516,9 +564,15 @@ QString leadingMorae(const QString& kana, int morae)
     return kana.left(end);
 }
 
-QString capitalised(const QString& latin) { return latin.left(1).toUpper() + latin.mid(1); }
+QString capitalised(const QString& latin)
+{
+    return latin.left(1).toUpper() + latin.mid(1);
+}
 
-QString fitted(const QString& text, int width) { return text.left(width); }
+QString fitted(const QString& text, int width)
+{
+    return text.left(width);
+}
 
 QString fullWidthDigits(const QString& text)
 {
@@ -552,7 +606,8 @@ struct Person {
     bool male;
 };
 
-class Generator {
+class Generator
+{
 public:
     Generator(std::uint32_t seed, int places, QString photoDir, int avoidMonth, int avoidDay)
         : m_dice(seed), m_familyPick(std::size(FamilyNames)), m_placeCount(places),
@@ -606,8 +661,8 @@ public:
         int id;
         int sex;
         int place;
-        QString nickName, contactEtc, name, furigana, tel, phs, pb, handy, yubin, address,
-            mail, mail2, hp, hp2, birthday, bikou, image0, image1, image2, inserted, updated;
+        QString nickName, contactEtc, name, furigana, tel, phs, pb, handy, yubin, address, mail,
+            mail2, hp, hp2, birthday, bikou, image0, image1, image2, inserted, updated;
     };
 
     // The contacts in ID order, added one after the other over the years.
@@ -718,9 +773,10 @@ private:
             if (kana.size() <= 3 && m_dice.chance(50))
                 nick = kana;
             else
-                nick = leadingMorae(kana, 2) +
-                       u(p.male ? m_dice.pick(std::array{"くん", "っち", "ちゃん", "ぽん", ""})
-                                : m_dice.pick(std::array{"ちゃん", "りん", "たん", "ぴょん", "っぺ"}));
+                nick =
+                    leadingMorae(kana, 2) +
+                    u(p.male ? m_dice.pick(std::array{"くん", "っち", "ちゃん", "ぽん", ""})
+                             : m_dice.pick(std::array{"ちゃん", "りん", "たん", "ぴょん", "っぺ"}));
         } else if (style < 40) { // ケンジ, ミカ☆
             nick = m_dice.chance(60) ? toKatakana(kana) : toKatakana(leadingMorae(kana, 2));
             nick += u(m_dice.pick(std::array{"", "", "", "ー", "☆", "♪", "★", "さん"}));
@@ -730,17 +786,31 @@ private:
                 nick += toHalfWidth(u(p.male ? "クン" : "チャン"));
         } else if (style < 70) { // yuki_88, Kenji1985
             switch (m_dice.below(7)) {
-            case 0: nick = romaji; break;
-            case 1: nick = capitalised(romaji); break;
-            case 2: nick = romaji + u("_") + m_dice.digits(2); break;
-            case 3: nick = romaji + QString::number(m_dice.between(1960, 2005)); break;
-            case 4: nick = romaji + u(".") + QString::fromLatin1(p.family->romaji).left(1); break;
-            case 5: nick = romaji.toUpper(); break;
-            default: nick = u("x_") + romaji + u("_x"); break;
+            case 0:
+                nick = romaji;
+                break;
+            case 1:
+                nick = capitalised(romaji);
+                break;
+            case 2:
+                nick = romaji + u("_") + m_dice.digits(2);
+                break;
+            case 3:
+                nick = romaji + QString::number(m_dice.between(1960, 2005));
+                break;
+            case 4:
+                nick = romaji + u(".") + QString::fromLatin1(p.family->romaji).left(1);
+                break;
+            case 5:
+                nick = romaji.toUpper();
+                break;
+            default:
+                nick = u("x_") + romaji + u("_x");
+                break;
             }
         } else if (style < 85) { // 田中先輩
             nick = family + u(m_dice.pick(std::array{"さん", "先輩", "部長", "先生", "課長", "氏",
-                                                    "っち", p.male ? "くん" : "ちゃん"}));
+                                                     "っち", p.male ? "くん" : "ちゃん"}));
         } else if (style < 95) { // 陽子, 陽子姉
             nick = u(p.given->kanji);
             if (m_dice.chance(30))
@@ -798,15 +868,28 @@ private:
         const QString family = QString::fromLatin1(p.family->romaji);
         QString local;
         switch (m_dice.below(6)) {
-        case 0: local = given + u(".") + family; break;
-        case 1: local = family + u("_") + given; break;
-        case 2: local = given + m_dice.digits(m_dice.between(2, 4)); break;
-        case 3: local = given.left(1) + u("-") + family; break;
-        case 4: local = given + u(".") + family + QString::number(m_dice.between(1960, 2005)); break;
-        default: local = family + u(".") + given.left(1) + u(".") + m_dice.digits(3); break;
+        case 0:
+            local = given + u(".") + family;
+            break;
+        case 1:
+            local = family + u("_") + given;
+            break;
+        case 2:
+            local = given + m_dice.digits(m_dice.between(2, 4));
+            break;
+        case 3:
+            local = given.left(1) + u("-") + family;
+            break;
+        case 4:
+            local = given + u(".") + family + QString::number(m_dice.between(1960, 2005));
+            break;
+        default:
+            local = family + u(".") + given.left(1) + u(".") + m_dice.digits(3);
+            break;
         }
-        return local + u("@") + u(m_dice.pick(std::array{"example.jp", "example.jp", "example.com",
-                                                         "example.com", "example.net"}));
+        return local + u("@") +
+               u(m_dice.pick(std::array{"example.jp", "example.jp", "example.com", "example.com",
+                                        "example.net"}));
     }
 
     QString homePage(const Person& p)
@@ -814,11 +897,16 @@ private:
         const QString given = QString::fromLatin1(p.given->romaji);
         const QString family = QString::fromLatin1(p.family->romaji);
         switch (m_dice.below(5)) {
-        case 0: return u("https://example.jp/~") + given;
-        case 1: return u("http://www.example.com/~") + family + u("/");
-        case 2: return u("https://example.net/") + given + u("_") + m_dice.digits(2) + u("/");
-        case 3: return u("https://blog.example.jp/") + given + family.left(1);
-        default: return u("http://example.com/users/") + family + u("/index.html");
+        case 0:
+            return u("https://example.jp/~") + given;
+        case 1:
+            return u("http://www.example.com/~") + family + u("/");
+        case 2:
+            return u("https://example.net/") + given + u("_") + m_dice.digits(2) + u("/");
+        case 3:
+            return u("https://blog.example.jp/") + given + family.left(1);
+        default:
+            return u("http://example.com/users/") + family + u("/index.html");
         }
     }
 
@@ -826,13 +914,15 @@ private:
     {
         const Day first = dayOf(1950, 1, 1);
         const Day last = dayOf(2005, 12, 31);
-        Day day = first + std::chrono::days(m_dice.below(std::uint32_t((last - first).count() + 1)));
+        Day day =
+            first + std::chrono::days(m_dice.below(std::uint32_t((last - first).count() + 1)));
         std::chrono::year_month_day ymd(day);
         // A birthday on the avoided date moves by a day; the draws stay the same, so the rest of
         // the file does not change.
         if (unsigned(ymd.month()) == unsigned(m_avoidMonth) &&
             unsigned(ymd.day()) == unsigned(m_avoidDay))
-            ymd = std::chrono::year_month_day(day + std::chrono::days(unsigned(ymd.day()) > 1 ? -1 : 1));
+            ymd = std::chrono::year_month_day(day +
+                                              std::chrono::days(unsigned(ymd.day()) > 1 ? -1 : 1));
         const int y = int(ymd.year());
         const unsigned m = unsigned(ymd.month());
         const unsigned d = unsigned(ymd.day());
@@ -868,7 +958,8 @@ private:
     int m_avoidDay;
 };
 
-class Connection {
+class Connection
+{
 public:
     ~Connection()
     {
@@ -881,7 +972,10 @@ public:
         return sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE,
                                nullptr) == SQLITE_OK;
     }
-    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     sqlite3_stmt* prepare(const char* sql)
     {
         sqlite3_stmt* statement = nullptr;
@@ -943,10 +1037,10 @@ bool fill(const QString& path, const QStringList& places,
         bindText(person, column++, c.nickName);
         sqlite3_bind_int(person, column++, c.sex);
         sqlite3_bind_int(person, column++, c.place);
-        for (const QString* text :
-             {&c.contactEtc, &c.name, &c.furigana, &c.tel, &c.phs, &c.pb, &c.handy, &c.yubin,
-              &c.address, &c.mail, &c.mail2, &c.hp, &c.hp2, &c.birthday, &c.bikou, &c.image0,
-              &c.image1, &c.image2, &c.inserted, &c.updated})
+        for (const QString* text : {&c.contactEtc, &c.name,   &c.furigana, &c.tel,      &c.phs,
+                                    &c.pb,         &c.handy,  &c.yubin,    &c.address,  &c.mail,
+                                    &c.mail2,      &c.hp,     &c.hp2,      &c.birthday, &c.bikou,
+                                    &c.image0,     &c.image1, &c.image2,   &c.inserted, &c.updated})
             bindText(person, column++, *text);
         if (!step(person))
             return failed();
@@ -968,6 +1062,12 @@ int usage()
                "                         start-up on that day announces none\n",
                stderr);
     return 2;
+}
+
+int badValue(const std::string& option, const char* value)
+{
+    std::fprintf(stderr, "make_sample_data: %s does not take %s\n", option.c_str(), value);
+    return usage();
 }
 
 bool readNumber(const char* text, long low, long high, long* value)
@@ -996,13 +1096,13 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--contacts" && hasValue) {
             if (!readNumber(argv[++i], 0, MaxContacts, &contacts))
-                return usage();
+                return badValue(arg, argv[i]);
         } else if (arg == "--places" && hasValue) {
             if (!readNumber(argv[++i], 1, MaxPlaces, &places))
-                return usage();
+                return badValue(arg, argv[i]);
         } else if (arg == "--seed" && hasValue) {
             if (!readNumber(argv[++i], 0, 4294967295L, &seed))
-                return usage();
+                return badValue(arg, argv[i]);
         } else if (arg == "--photos" && hasValue) {
             photoDir = QDir(QFile::decodeName(argv[++i])).absolutePath();
         } else if (arg == "--no-birthday-on" && hasValue) {
@@ -1011,7 +1111,7 @@ int main(int argc, char** argv)
             char rest = 0;
             if (std::sscanf(argv[++i], "%u/%u%c", &month, &day, &rest) != 2 || month < 1 ||
                 month > 12 || day < 1 || day > 31)
-                return usage();
+                return badValue(arg, argv[i]);
             avoidMonth = int(month);
             avoidDay = int(day);
         } else if (arg.starts_with("-") || !path.isEmpty()) {
