@@ -1,0 +1,249 @@
+#include "TestSupport.h"
+
+#include "db/ContactDb.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> f;
+    Frm_Main* w = nullptr;
+
+    // Places 1 駅前 and 2 カフェ (listed カフェ first), code 999 used by a place too.
+    void addPeople()
+    {
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addPlace(2, QStringLiteral("カフェ"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .sex = 0, .place = 1, .name = QStringLiteral("佐藤 美香")});
+        f->addContact({.id = 2, .nickName = QStringLiteral("けんじ"), .sex = 1, .place = 1});
+        f->addContact({.id = 3, .nickName = QStringLiteral("あや"), .sex = 0, .place = 2});
+        f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2, .name = QString()});
+        f->exec(QStringLiteral("UPDATE TB_MstData SET Name = NULL WHERE ID = 4"));
+        f->addContact({.id = 5, .nickName = QStringLiteral("いちろう"), .sex = 1, .place = 2});
+    }
+
+    void rightClickList(int row)
+    {
+        const QRect r = row >= 0 ? w->Lst_Name->visualItemRect(w->Lst_Name->item(row))
+                                 : QRect(QPoint(5, w->Lst_Name->viewport()->height() - 5), QSize(1, 1));
+        QTest::mouseClick(w->Lst_Name->viewport(), Qt::RightButton, {}, r.center());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        addPeople();
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+    }
+    void cleanup()
+    {
+        verifyNothingLeftOver(*f);
+        f.reset();
+    }
+
+    void layout()
+    {
+        QCOMPARE(w->Cmd_Exit->text(), QStringLiteral("Bye!"));
+        QCOMPARE(w->Cmd_Exit->toolTip(), QStringLiteral("プログラムを終了します。"));
+        QCOMPARE(w->Cmd_SEX->toolTip(), QStringLiteral("性別を切り替えます。"));
+        QCOMPARE(w->Cmd_Sec->toolTip(), QStringLiteral("セキュリティ設定を行います。"));
+        QCOMPARE(w->Cmd_ContactPosition->toolTip(), QStringLiteral("出会った場所を変更します。"));
+        QCOMPARE(w->Cmb_ContactPosition->toolTip(), QStringLiteral("出会った場所を切り替えます。"));
+        QCOMPARE(w->Lst_Name->toolTip(), QStringLiteral("データ変更したい場合は右クリックして下さい。"));
+        QVERIFY(!w->Lst_CD->isVisibleTo(w) && !w->Lst_ID->isVisibleTo(w));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->Mnu_Setting->title(), QStringLiteral("設定"));
+        QCOMPARE(w->Mnu_Set->text(), QStringLiteral("システム設定"));
+        QCOMPARE(w->Mnu_SetData->text(), QStringLiteral("データ"));
+        QCOMPARE(w->Mnu_About->text(), QStringLiteral("About"));
+        QCOMPARE(w->Mnu_Data->title(), QStringLiteral("データ"));
+        QStringList popup;
+        for (QAction* a : w->Mnu_Data->actions())
+            popup << a->text();
+        QCOMPARE(popup, (QStringList{QStringLiteral("追加"), QStringLiteral("修正"), QStringLiteral("削除")}));
+        // The pop-up menu never shows in the bar.
+        QVERIFY(!w->menuBar()->actions().contains(w->Mnu_Data->menuAction()));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("Lab_NickName")));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("Ima_Syasin_2")));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<int>("placeRow");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("ids");
+        const QString mika = QStringLiteral("みか ( 佐藤 美香 ) ");
+        QTest::newRow("everybody, all places")
+            << "3" << 0 << QStringList{"あや", "いちろう", "けんじ", "たく", mika} << QStringList{"3", "5", "2", "4", "1"};
+        QTest::newRow("men, all places") << "1" << 0 << QStringList{"いちろう", "けんじ", "たく"} << QStringList{"5", "2", "4"};
+        QTest::newRow("women, all places") << "2" << 0 << QStringList{"あや", mika} << QStringList{"3", "1"};
+        QTest::newRow("everybody, カフェ") << "3" << 1 << QStringList{"あや", "いちろう", "たく"} << QStringList{"3", "5", "4"};
+        QTest::newRow("men, 駅前") << "1" << 2 << QStringList{"けんじ"} << QStringList{"2"};
+        QTest::newRow("women, 駅前") << "2" << 2 << QStringList{mika} << QStringList{"1"};
+        QTest::newRow("nobody at the place") << "1" << 3 << QStringList{} << QStringList{};
+    }
+    void filters()
+    {
+        QFETCH(QString, sex);
+        QFETCH(int, placeRow);
+        f->closeWindow();
+        f->addPlace(7, QStringLiteral("誰もいない場所"));
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), sex);
+        w = f->start();
+        QVERIFY(w);
+        QCOMPARE(w->Cmb_ContactPosition->count(), 4);
+        QCOMPARE(w->Cmb_ContactPosition->itemText(0), QStringLiteral("全て"));
+        QCOMPARE(listTexts(w->Lst_CD), (QStringList{"999", "2", "1", "7"}));
+        // Choose the place as the user does, by keys in the closed box.
+        w->Cmb_ContactPosition->setFocus();
+        for (int i = 0; i < placeRow; ++i)
+            QTest::keyClick(w->Cmb_ContactPosition, Qt::Key_Down);
+        QCOMPARE(w->Cmb_ContactPosition->currentIndex(), placeRow);
+        QTEST(listTexts(w->Lst_Name), "rows");
+        QTEST(listTexts(w->Lst_ID), "ids");
+    }
+
+    void placeCode999ListsEveryPlace()
+    {
+        f->closeWindow();
+        f->addPlace(999, QStringLiteral("ん"));
+        f->addContact({.id = 9, .nickName = QStringLiteral("わたる"), .sex = 1, .place = 999});
+        w = f->start();
+        QVERIFY(w);
+        w->Cmb_ContactPosition->setCurrentIndex(2);
+        QCOMPARE(w->Cmb_ContactPosition->currentText(), QStringLiteral("ん"));
+        emit w->Cmb_ContactPosition->activated(2);
+        QCOMPARE(w->Lst_Name->count(), 6);
+    }
+
+    void sexButtonCycles()
+    {
+        const QString dir = f->programDir() + u'/';
+        // everybody -> men -> women -> everybody
+        const QList<std::pair<QString, int>> steps = {{"Misc27.ico", 3}, {"Misc26.ico", 2}, {"Misc28.ico", 5}};
+        for (const auto& [icon, count] : steps) {
+            QTest::mouseClick(w->Cmd_SEX, Qt::LeftButton);
+            QCOMPARE(buttonImage(w->Cmd_SEX), iconFileImage(dir + icon));
+            QCOMPARE(w->Lst_Name->count(), count);
+        }
+        QCOMPARE(f->state.SexFilter, qint16(3));
+    }
+
+    void popupMenuVisibility()
+    {
+        rightClickList(-1);
+        QVERIFY(w->Mnu_Data->isVisible());
+        QVERIFY(w->Mnu_Ins->isVisible());
+        QVERIFY(!w->Mnu_Up->isVisible());
+        QVERIFY(!w->Mnu_Del->isVisible());
+        w->Mnu_Data->hide();
+
+        w->Lst_Name->setCurrentRow(1);
+        rightClickList(3);
+        // The right button does not move the selection.
+        QCOMPARE(w->selectedContactRow(), 1);
+        QVERIFY(w->Mnu_Up->isVisible());
+        QVERIFY(w->Mnu_Del->isVisible());
+        w->Mnu_Data->hide();
+    }
+
+    void deleteAsksAboutTheSelectedRow_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+    }
+    void deleteAsksAboutTheSelectedRow()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        w->Lst_Name->setCurrentRow(4); // みか
+        rightClickList(0);              // over あや: the selected row still counts
+        w->Mnu_Data->hide();
+        f->dialogs.answer(answer);
+        w->Mnu_Del->trigger();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], QStringLiteral("みか ( 佐藤 美香 )  さんを削除します。よろしいですか？"),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const int left = f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData WHERE ID = 1")).toInt();
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(left, 0);
+            QCOMPARE(w->Lst_Name->count(), 4);
+            QVERIFY(!listTexts(w->Lst_Name).join(u'|').contains(QStringLiteral("みか")));
+            QVERIFY(w->Lab_NickName->text().isEmpty());
+        } else {
+            QCOMPARE(left, 1);
+            QCOMPARE(w->Lst_Name->count(), 5);
+            QCOMPARE(w->selectedContactRow(), 4);
+        }
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), answer == QMessageBox::Yes ? 4 : 5);
+    }
+
+    void deleteTheOnlyPersonOfAPlace()
+    {
+        w->Cmb_ContactPosition->setCurrentIndex(2);
+        emit w->Cmb_ContactPosition->activated(2);
+        w->Cmd_SEX->click(); // men only
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("けんじ")});
+        w->Lst_Name->setCurrentRow(0);
+        f->dialogs.answer(QMessageBox::Yes);
+        w->Mnu_Del->trigger();
+        QCOMPARE(w->Lst_Name->count(), 0);
+        QCOMPARE(w->Lst_ID->count(), 0);
+    }
+
+    void nothingSelectedNothingHappens()
+    {
+        w->Mnu_Del->trigger();
+        w->Mnu_Up->trigger();
+        QVERIFY(f->dialogs.boxes.isEmpty());
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 5);
+    }
+
+    void exitButton()
+    {
+        w->show();
+        const QString question = QStringLiteral("「　ピポラ帳　Ver2.00　」を終了します。よろしいですか？");
+        f->dialogs.answer(QMessageBox::No);
+        QTest::mouseClick(w->Cmd_Exit, Qt::LeftButton);
+        verifyBox(f->dialogs.boxes[0], question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::No);
+        QVERIFY(w->isVisible());
+        QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
+
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->Cmd_Exit, Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Sex")), QStringLiteral("3"));
+        QVERIFY(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
+        QVERIFY(!f->state.ContactDb->isOpen());
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
