@@ -93,10 +93,44 @@ const QRegularExpression& pattern()
     return re;
 }
 
+// The form the program itself shows and nearly every stored birthday has: "yyyy/m/d" in
+// ASCII with one separator. Read directly, since start-up reads every stored birthday.
+std::optional<std::optional<QDate>> parsePlain(QStringView s)
+{
+    auto digits = [&](qsizetype from, qsizetype count, int& value) {
+        value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    if (s.size() < 8 || s.size() > 10)
+        return std::nullopt;
+    const QChar sep = s[4];
+    if (sep != u'/' && sep != u'-' && sep != u'.')
+        return std::nullopt;
+    const qsizetype second = s.indexOf(sep, 5);
+    if (second < 6 || second > 7 || s.size() - second - 1 < 1 || s.size() - second - 1 > 2)
+        return std::nullopt;
+    int year, month, day;
+    if (!digits(0, 4, year) || !digits(5, second - 5, month) ||
+        !digits(second + 1, s.size() - second - 1, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (year < 1 || !date.isValid())
+        return std::optional<QDate>();
+    return std::optional<QDate>(date);
+}
+
 } // namespace
 
 std::optional<QDate> parse(const QString& text)
 {
+    if (const auto plain = parsePlain(text))
+        return *plain;
     const QRegularExpressionMatch m = pattern().match(fold(text));
     if (!m.hasMatch())
         return std::nullopt;

@@ -1,11 +1,15 @@
 #include "db/ContactDb.h"
 
+#include "db/JapaneseOrder.h"
+
 #include <QAtomicInt>
+#include <utility>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -39,15 +43,11 @@ ContactDb::OpenStatus statusOfCode(int code)
     }
 }
 
-int compareJapanese(void* context, int len1, const void* s1, int len2, const void* s2)
+int compareJapanese(void*, int len1, const void* s1, int len2, const void* s2)
 {
-    const auto* collator = static_cast<const QCollator*>(context);
     const QStringView a(static_cast<const QChar*>(s1), len1 / 2);
     const QStringView b(static_cast<const QChar*>(s2), len2 / 2);
-    // The Japanese collation calls hiragana and katakana, or full- and half-width forms, equal;
-    // the code points then decide, so that the order never depends on insertion order.
-    const int order = collator->compare(a, b);
-    return order != 0 ? order : a.compare(b, Qt::CaseSensitive);
+    return JapaneseOrder::compare(a, b);
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
@@ -60,27 +60,84 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 
 } // namespace
 
-ResultSet::ResultSet(QSqlQuery&& query) : m_query(std::move(query)), m_ok(true)
+ResultSet::ResultSet(ResultSet&& other) noexcept
 {
-    m_record = m_query.record();
+    *this = std::move(other);
+}
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept
+{
+    if (this != &other) {
+        finish();
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_columns = std::move(other.m_columns);
+        m_ok = other.m_ok;
+        m_onRow = std::exchange(other.m_onRow, false);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+ResultSet::~ResultSet()
+{
+    finish();
+}
+
+void ResultSet::finish()
+{
+    // Release the statement at once: an open read would keep the table from being dropped
+    // or the file from being closed.
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_onRow = false;
 }
 
 bool ResultSet::next()
 {
-    if (!m_ok)
+    if (!m_stmt)
         return false;
-    if (m_query.next())
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
         return true;
-    // Release the statement at once: an open read would keep the table from being dropped
-    // or the file from being closed.
-    m_query.finish();
+    }
+    if (rc != SQLITE_DONE) {
+        m_ok = false;
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    }
+    finish();
     return false;
+}
+
+QVariant ResultSet::value(int index) const
+{
+    if (!m_onRow || index < 0 || index >= m_columns.size())
+        return {};
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, index)),
+                                   sqlite3_column_bytes(m_stmt, index)));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)));
+    }
+    }
 }
 
 QVariant ResultSet::value(const QString& column) const
 {
-    const int index = m_record.indexOf(column);
-    return index < 0 ? QVariant() : m_query.value(index);
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return value(int(i));
+    }
+    return {};
 }
 
 ContactDb::ContactDb() : m_connection(nextConnectionName()) {}
@@ -155,15 +212,15 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
     return OpenStatus::Ok;
 }
 
+sqlite3* ContactDb::handle() const
+{
+    return sqliteHandle(QSqlDatabase::database(m_connection, false));
+}
+
 void ContactDb::registerCollation()
 {
-    if (!m_collator) {
-        m_collator = std::make_unique<QCollator>(QLocale(QLocale::Japanese, QLocale::Japan));
-        m_collator->setNumericMode(true);
-    }
-    sqlite3* handle = sqliteHandle(QSqlDatabase::database(m_connection, false));
-    if (handle) {
-        sqlite3_create_collation_v2(handle, "JA", SQLITE_UTF16, m_collator.get(), compareJapanese,
+    if (sqlite3* db = handle()) {
+        sqlite3_create_collation_v2(db, "JA", SQLITE_UTF16, nullptr, compareJapanese,
                                     nullptr);
     }
 }
@@ -208,25 +265,51 @@ bool ContactDb::execute(const QString& sql, const QVariantList& binds)
 
 ResultSet ContactDb::query(const QString& sql, const QVariantList& binds)
 {
-    if (!isOpen()) {
-        ResultSet r;
+    ResultSet r;
+    sqlite3* db = isOpen() ? handle() : nullptr;
+    if (!db) {
         r.m_error = QStringLiteral("データベースが開かれていません。");
         setError(r.m_error);
         return r;
     }
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    ok = ok && q.exec();
-    if (!ok) {
-        ResultSet r;
-        r.m_error = q.lastError().text();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK) {
+        r.m_error = QString::fromUtf8(sqlite3_errmsg(db));
         setError(r.m_error);
+        sqlite3_finalize(stmt);
         return r;
     }
-    return ResultSet(std::move(q));
+    int i = 1;
+    for (const QVariant& v : binds) {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(stmt, i);
+            break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(stmt, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, i, v.toDouble());
+            break;
+        default:
+            if (v.isNull()) {
+                sqlite3_bind_null(stmt, i);
+            } else {
+                const QString text = v.toString();
+                sqlite3_bind_text16(stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            }
+        }
+        ++i;
+    }
+    r.m_stmt = stmt;
+    r.m_ok = true;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        r.m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    return r;
 }
 
 std::optional<int> ContactDb::columnWidth(const QString& table, const QString& column)

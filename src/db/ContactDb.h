@@ -1,21 +1,26 @@
 #pragma once
 
-#include <QCollator>
 #include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <optional>
 
+struct sqlite3_stmt;
+
 // The rows of one SELECT, walked from the first. Columns are looked up by name without
 // regard to letter case; a cell that holds nothing, and an aggregate over no rows, read as a
-// null QVariant.
+// null QVariant. Rows are read straight from the engine: lists of tens of thousands of
+// people are read at every start.
 class ResultSet {
 public:
     ResultSet() = default;
-    explicit ResultSet(QSqlQuery&& query);
+    ResultSet(ResultSet&& other) noexcept;
+    ResultSet& operator=(ResultSet&& other) noexcept;
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
+    ~ResultSet();
 
     bool ok() const { return m_ok; }
     QString errorText() const { return m_error; }
@@ -23,15 +28,18 @@ public:
     // Moves to the next row (the first on the first call); false once past the last.
     bool next();
     QVariant value(const QString& column) const;
-    QVariant value(int index) const { return m_query.value(index); }
+    QVariant value(int index) const;
     // The text of a cell, empty for null.
     QString text(const QString& column) const { return value(column).toString(); }
 
 private:
     friend class ContactDb;
-    QSqlQuery m_query;
-    QSqlRecord m_record;
+    void finish();
+
+    sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_columns;
     bool m_ok = false;
+    bool m_onRow = false;
     QString m_error;
 };
 
@@ -83,11 +91,11 @@ public:
 
 private:
     OpenStatus openConnection(const QString& path, bool readOnly);
+    struct sqlite3* handle() const;
     void registerCollation();
     void setError(const QString& text) { m_lastError = text; }
 
     QString m_connection;
     QString m_path;
     QString m_lastError;
-    std::unique_ptr<QCollator> m_collator;
 };

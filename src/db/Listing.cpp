@@ -2,10 +2,16 @@
 
 #include "app/AppState.h"
 #include "db/ContactDb.h"
+#include "db/JapaneseOrder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace Listing {
 
-ResultSet contacts(ContactDb& db, qint16 filter, qint16 placeCode)
+std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
+                                            QString* error)
 {
     QString sql = QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData ");
     QVariantList binds;
@@ -20,8 +26,37 @@ ResultSet contacts(ContactDb& db, qint16 filter, qint16 placeCode)
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
-    sql += QStringLiteral("ORDER BY NickName COLLATE ") + ContactDb::japaneseCollation();
-    return db.query(sql, binds);
+    ResultSet rs = db.query(sql, binds);
+    if (!rs.ok()) {
+        if (error)
+            *error = rs.errorText();
+        return std::nullopt;
+    }
+    QList<ContactEntry> rows;
+    while (rs.next())
+        rows.append({rs.value(0).toLongLong(), rs.value(1).toString(), rs.value(2).toString()});
+
+    // Sorting here rather than with ORDER BY and the collation: one sort key per row instead
+    // of a collation call per comparison, which matters for lists of tens of thousands. The
+    // order is the same as the collation's.
+    const QCollator& collator = JapaneseOrder::collator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (const ContactEntry& row : rows)
+        keys.push_back(collator.sortKey(row.nickName));
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
+        if (byKey != 0)
+            return byKey < 0;
+        return rows[a].nickName.compare(rows[b].nickName, Qt::CaseSensitive) < 0;
+    });
+    QList<ContactEntry> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype i : order)
+        sorted.append(std::move(rows[i]));
+    return sorted;
 }
 
 QString contactText(const QString& nickName, const QString& name)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <functional>
+#include <optional>
 
 class ContactDb;
 class ResultSet;
@@ -9,9 +11,17 @@ class ResultSet;
 // The queries that fill the program's lists.
 namespace Listing {
 
+struct ContactEntry {
+    qint64 id = 0;
+    QString nickName;
+    QString name; // empty for none
+};
+
 // The people for a sex filter (1 men, 2 women, 3 everybody) and a meeting place (or every
-// place, for the all-places code), ordered by nickname. Columns ID, NickName, Name.
-ResultSet contacts(ContactDb& db, qint16 filter, qint16 placeCode);
+// place, for the all-places code), ordered by nickname in Japanese order. Nothing, with the
+// engine's message in `error`, when the query fails.
+std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
+                                            QString* error = nullptr);
 
 // How a person appears in a list: the nickname, followed by " ( name ) " when there is a name.
 QString contactText(const QString& nickName, const QString& name);

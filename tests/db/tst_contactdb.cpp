@@ -162,9 +162,10 @@ private slots:
         ContactDb db;
         QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
         QStringList order;
-        ResultSet rs = Listing::contacts(db, 3, AllPlacesCode);
-        while (rs.next())
-            order << rs.value(QStringLiteral("NickName")).toString();
+        const auto rows = Listing::contacts(db, 3, AllPlacesCode);
+        QVERIFY(rows);
+        for (const Listing::ContactEntry& row : *rows)
+            order << row.nickName;
         const QStringList expected = {QStringLiteral("あきら"), QStringLiteral("かっこう"), QStringLiteral("がっこう"),
                                       QStringLiteral("カナ"),   QStringLiteral("ｶﾅ"),     QStringLiteral("ケン"),
                                       QStringLiteral("みか"),   QStringLiteral("佐藤")};

@@ -159,6 +159,9 @@ void Frm_Main::buildWindow()
     Cmb_ContactPosition->setToolTip(QStringLiteral("出会った場所を切り替えます。"));
     Cmb_ContactPosition->setEditable(false);
     Cmb_ContactPosition->setMaxVisibleItems(20);
+    // The box has a fixed width: measuring every place name for a size hint is wasted work.
+    Cmb_ContactPosition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Cmb_ContactPosition->setMinimumContentsLength(8);
     Lst_Name = named(new QListWidget, "Lst_Name");
     Lst_Name->setToolTip(QStringLiteral("データ変更したい場合は右クリックして下さい。"));
     Lst_Name->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -380,12 +383,17 @@ void Frm_Main::announceBirthdays()
 
 void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
 {
-    ResultSet rs = Listing::contacts(*m_state.ContactDb, filter, placeCode);
+    QString error;
+    const auto rows = Listing::contacts(*m_state.ContactDb, filter, placeCode, &error);
     QStringList texts;
     QStringList ids;
-    while (rs.next()) {
-        texts << Listing::contactText(rs.value(1).toString(), rs.value(2).toString());
-        ids << QString::number(rs.value(0).toLongLong());
+    if (rows) {
+        texts.reserve(rows->size());
+        ids.reserve(rows->size());
+        for (const Listing::ContactEntry& row : *rows) {
+            texts << Listing::contactText(row.nickName, row.name);
+            ids << QString::number(row.id);
+        }
     }
     Lst_Name->setUpdatesEnabled(false);
     Lst_Name->clear();
@@ -393,8 +401,8 @@ void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
     Lst_Name->addItems(texts);
     Lst_ID->addItems(ids);
     Lst_Name->setUpdatesEnabled(true);
-    if (!rs.ok())
-        Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + rs.errorText());
+    if (!rows)
+        Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + error);
 }
 
 void Frm_Main::FillMainPlaceCombo()
