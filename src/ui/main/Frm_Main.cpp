@@ -54,6 +54,7 @@ QLabel* fieldLabel(const char* name)
     l->setFrameShadow(QFrame::Sunken);
     l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(20);
+    l->setFixedHeight(20);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return l;
 }
@@ -81,6 +82,7 @@ QPlainTextEdit* cardText(const char* name)
     t->setReadOnly(true);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setFixedHeight(42);
     return t;
 }
 
@@ -184,6 +186,7 @@ void Frm_Main::buildWindow()
     });
 
     top->addWidget(buildCard(), 1);
+    outer->setStretchFactor(top, 1);
 
     // Full width: personal data, then the photos.
     auto* personal = new QGroupBox(QStringLiteral("個人情報"));
@@ -218,6 +221,7 @@ void Frm_Main::buildWindow()
     pg->setColumnStretch(1, 1);
     pg->setColumnStretch(3, 1);
     pg->setColumnStretch(5, 2);
+    personal->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(personal);
 
     auto* photos = new QGroupBox(QStringLiteral("写真"));
@@ -235,6 +239,7 @@ void Frm_Main::buildWindow()
         Ima_Syasin[size_t(i)] = p;
         ph->addWidget(p);
     }
+    photos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(photos);
 
     setCentralWidget(central);
