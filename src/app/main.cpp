@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "app/StartUp.h"
 #include "ui/main/Frm_Main.h"
+#include "ui/main/Frm_View.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -29,6 +30,15 @@ int main(int argc, char** argv)
         return 1;
     window->show();
 
+    // The enlarged photo may outlive the main window: the program ends once both are gone.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto quitWhenNoWindowLeft = [&window] {
+        if (!window->isVisible() && !Frm_View::current())
+            QApplication::quit();
+    };
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, quitWhenNoWindowLeft);
+    Frm_View::setClosedHook([&] { QTimer::singleShot(0, &app, quitWhenNoWindowLeft); });
+
     // For the start-up benchmark: leave as soon as the filled window has been painted.
     if (qEnvironmentVariableIntValue("PIPORA_EXIT_WHEN_SHOWN") == 1)
         QTimer::singleShot(0, &app, [&window] {
@@ -36,5 +46,7 @@ int main(int argc, char** argv)
             window->close();
             QApplication::quit();
         });
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    Frm_View::setClosedHook({});
+    return result;
 }

@@ -236,6 +236,7 @@ void Frm_Main::buildWindow()
         p->setFrameShadow(QFrame::Sunken);
         p->setToolTip(QStringLiteral("クリックすると拡大表示します。"));
         p->setCursor(Artwork::cursor(Artwork::Pointer::Magnifier));
+        p->installEventFilter(this);
         Ima_Syasin[size_t(i)] = p;
         ph->addWidget(p);
     }
@@ -531,6 +532,14 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Lst_Name->viewport() && event->type() == QEvent::ContextMenu)
         return true;
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched == Ima_Syasin[size_t(i)]) {
+                Ima_Syasin_Click(i);
+                return true;
+            }
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -607,26 +616,6 @@ void Frm_Main::UnlockMainWindow()
     Mnu_SetData->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02a.ico"));
-}
-
-void Frm_Main::ShowContactCard(qint16 id)
-{
-    Q_UNUSED(id);
-    ClearContactCard();
-}
-
-void Frm_Main::ClearContactCard()
-{
-    for (QLabel* l : {Lab_InsertTime, Lab_Birth, Lab_LastUpdateTime, Lab_Age, Lab_NickName, Lab_SEX,
-                      Lab_ContactPosition, Lab_Furigana, Lab_Name, Lab_ContactEtc, Lab_Tel, Lab_PHS,
-                      Lab_PB, Lab_Handy, Lab_MailAddress, Lab_MailAddress2, Lab_HP, Lab_HP2})
-        l->clear();
-    Txt_Address->clear();
-    Txt_Bikou->clear();
-    for (QLabel* photo : Ima_Syasin)
-        photo->clear();
-    for (QString& path : m_state.PhotoPath)
-        path.clear();
 }
 
 void Frm_Main::Cmd_Exit_Click()

@@ -41,8 +41,16 @@ public:
     // The ID of the selected person, or nothing.
     std::optional<qint16> selectedContactId() const;
 
+    // The card: one person's data, age and photos. A person that is no longer stored (or
+    // whose meeting place is gone) leaves the card empty.
     void ShowContactCard(qint16 id);
     void ClearContactCard();
+    void LoadCardPhotos(qint16 id);
+    // A click on photo 0, 1 or 2 of the card.
+    void Ima_Syasin_Click(int index);
+
+    // The box in which the card shows a photo, in pixels.
+    static QSize photoBoxSize() { return {166, 131}; }
 
     void LockMainWindow();
     void UnlockMainWindow();

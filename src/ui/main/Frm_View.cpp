@@ -1,0 +1,91 @@
+#include "ui/main/Frm_View.h"
+
+#include "app/AppState.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Twips.h"
+#include "ui/PhotoRepair.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+
+namespace {
+QPointer<Frm_View> openView;
+std::function<void()> closedHook;
+} // namespace
+
+void Frm_View::showPhoto(AppState& state, QWidget* messageParent)
+{
+    if (openView) {
+        openView->raise();
+        openView->activateWindow();
+        return;
+    }
+    BusyCursor::on();
+    const QImage picture = PhotoRepair::load(state.PhotoPath[size_t(state.PhotoIndex)]);
+    if (picture.isNull()) {
+        // Moved after the card was shown, not a picture, or too large to decode: no empty
+        // window; the card's next showing repairs the stored row.
+        BusyCursor::off();
+        Dialogs::notice(messageParent, PhotoRepair::missingFileMessage());
+        return;
+    }
+    auto* view = new Frm_View(picture, state.AppTitle + QStringLiteral("　～　画像原寸表示　～"));
+    openView = view;
+    view->show();
+    view->placeAndSize();
+    BusyCursor::off();
+}
+
+Frm_View* Frm_View::current()
+{
+    return openView.data();
+}
+
+void Frm_View::setClosedHook(std::function<void()> hook)
+{
+    closedHook = std::move(hook);
+}
+
+Frm_View::Frm_View(const QImage& picture, const QString& caption)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Frm_View"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    Img = new QLabel(this);
+    Img->setObjectName(QStringLiteral("Img"));
+    Img->setPixmap(QPixmap::fromImage(picture));
+    Img->resize(picture.size());
+    Img->move(Twips::toPx(45), 0);
+    Img->installEventFilter(this);
+}
+
+Frm_View::~Frm_View()
+{
+    if (closedHook)
+        closedHook();
+}
+
+void Frm_View::placeAndSize()
+{
+    // The window's outer size, frame and title bar included, is the picture's size plus
+    // 200 by 400 twips; it stands at the top left corner of the screen whatever its size.
+    const QSize outer = Img->size() + Twips::size(200, 400);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize(outer - frame);
+    move(0, 0);
+}
+
+bool Frm_View::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Img && event->type() == QEvent::MouseButtonPress) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

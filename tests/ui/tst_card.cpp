@@ -1,0 +1,297 @@
+#include "TestSupport.h"
+
+#include "app/Clock.h"
+#include "platform/Twips.h"
+#include "ui/main/Frm_Main.h"
+#include "ui/main/Frm_View.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString Missing = QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。");
+
+// A picture file of a known size and colour.
+QString makePicture(const QString& path, const QSize& size, const QColor& colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    if (!img.save(path))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QColor centreColour(const QLabel* label)
+{
+    const QImage img = label->pixmap().toImage();
+    return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+} // namespace
+
+class TstCard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> f;
+    Frm_Main* w = nullptr;
+
+    void start()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>(QDate(1999, 4, 13));
+        f->addPlace(3, QStringLiteral("駅前のカフェ"));
+    }
+    void cleanup()
+    {
+        if (Frm_View* v = Frm_View::current()) {
+            v->close();
+            QTest::qWait(0);
+        }
+        verifyNothingLeftOver(*f);
+        f.reset();
+    }
+
+    void age_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("earlier month") << "1980/03/25" << "19歳";
+        QTest::newRow("on the birthday") << "1980/04/13" << "19歳";
+        QTest::newRow("the day after today") << "1980/04/14" << "18歳";
+        QTest::newRow("later month") << "1980/05/01" << "18歳";
+        QTest::newRow("born this year") << "1999/01/01" << "";
+        QTest::newRow("in the future") << "2005/01/01" << "";
+        QTest::newRow("era form") << "昭和55年3月25日" << "19歳";
+        QTest::newRow("not a date") << "そのうち" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void age()
+    {
+        QFETCH(QString, birthday);
+        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .place = 3, .birthday = birthday});
+        Clock::setToday(QDate(1999, 4, 12)); // no birthday box at start
+        start();
+        Clock::setToday(QDate(1999, 4, 13));
+        w->ShowContactCard(1);
+        QTEST(w->Lab_Age->text(), "age");
+        QCOMPARE(w->Lab_Birth->text(), birthday.isEmpty() ? QString() : QStringLiteral("誕生日：") + birthday);
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("みか"));
+    }
+
+    void address_data()
+    {
+        QTest::addColumn<QString>("yubin");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << "123-4567" << "東京都千代田区1-1" << "〒 123-4567 東京都千代田区1-1";
+        QTest::newRow("postal code only") << "123-4567" << "" << "〒 123-4567 ";
+        QTest::newRow("address only") << "" << "大阪市北区\n梅田2-2" << "大阪市北区\n梅田2-2";
+        QTest::newRow("neither") << "" << "" << "";
+    }
+    void address()
+    {
+        QFETCH(QString, yubin);
+        QFETCH(QString, address);
+        f->addContact({.id = 1, .place = 3,
+                       .other = {{QStringLiteral("Yubin"), yubin}, {QStringLiteral("Address"), address}}});
+        start();
+        w->ShowContactCard(1);
+        QTEST(w->Txt_Address->toPlainText(), "shown");
+    }
+
+    void fullCardThenEmptyOne()
+    {
+        const QString photo = makePicture(f->path(QStringLiteral("a.jpg")), {64, 48}, Qt::red);
+        f->addContact({.id = 1, .nickName = QStringLiteral("ぜんぶ"), .sex = 0, .place = 3,
+                       .name = QStringLiteral("佐藤 美香"), .birthday = QStringLiteral("1980/03/25"),
+                       .other = {{QStringLiteral("ContactEtc"), QStringLiteral("隣の席")},
+                                 {QStringLiteral("Furigana"), QStringLiteral("さとう みか")},
+                                 {QStringLiteral("Tel"), QStringLiteral("03-1234-5678")},
+                                 {QStringLiteral("PHS"), QStringLiteral("070-1111-2222")},
+                                 {QStringLiteral("PB"), QStringLiteral("020-333-4444")},
+                                 {QStringLiteral("Handy"), QStringLiteral("090-5555-6666")},
+                                 {QStringLiteral("Yubin"), QStringLiteral("100-0001")},
+                                 {QStringLiteral("Address"), QStringLiteral("千代田1-1")},
+                                 {QStringLiteral("MailAddress"), QStringLiteral("mika@example.jp")},
+                                 {QStringLiteral("MailAddress2"), QStringLiteral("m2@example.jp")},
+                                 {QStringLiteral("HP"), QStringLiteral("https://example.jp/mika")},
+                                 {QStringLiteral("HP2"), QStringLiteral("https://example.jp/2")},
+                                 {QStringLiteral("Bikou"), QStringLiteral("メモ\n二行目")},
+                                 {QStringLiteral("Image1"), photo},
+                                 {QStringLiteral("InsertTime"), QStringLiteral("1998/01/02")},
+                                 {QStringLiteral("LastUpdateTime"), QStringLiteral("1999/03/04")}}});
+        f->addContact({.id = 2, .nickName = QStringLiteral("から"), .sex = 1, .place = 3});
+        start();
+        w->ShowContactCard(1);
+        const QList<std::pair<QLabel*, QString>> full = {
+            {w->Lab_NickName, "ぜんぶ"},        {w->Lab_SEX, "♀"},
+            {w->Lab_Age, "19歳"},              {w->Lab_InsertTime, "データ作成日：1998/01/02"},
+            {w->Lab_Birth, "誕生日：1980/03/25"}, {w->Lab_LastUpdateTime, "最終更新日：1999/03/04"},
+            {w->Lab_ContactPosition, "駅前のカフェ："}, {w->Lab_ContactEtc, "隣の席"},
+            {w->Lab_Furigana, "さとう みか"},    {w->Lab_Name, "佐藤 美香"},
+            {w->Lab_Tel, "03-1234-5678"},      {w->Lab_PHS, "070-1111-2222"},
+            {w->Lab_PB, "020-333-4444"},       {w->Lab_Handy, "090-5555-6666"},
+            {w->Lab_MailAddress, "mika@example.jp"}, {w->Lab_MailAddress2, "m2@example.jp"},
+            {w->Lab_HP, "https://example.jp/mika"},  {w->Lab_HP2, "https://example.jp/2"},
+        };
+        for (const auto& [label, text] : full)
+            QCOMPARE(label->text(), text);
+        QCOMPARE(w->Txt_Bikou->toPlainText(), QStringLiteral("メモ\n二行目"));
+        const QColor shown = centreColour(w->Ima_Syasin[1]); // JPEG: nearly red
+        QVERIFY(shown.red() > 240 && shown.green() < 16 && shown.blue() < 16);
+        QCOMPARE(w->Ima_Syasin[1]->pixmap().size(), Frm_Main::photoBoxSize());
+        QCOMPARE(f->state.PhotoPath[1], photo);
+
+        w->ShowContactCard(2);
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("から"));
+        QCOMPARE(w->Lab_SEX->text(), QStringLiteral("♂"));
+        QCOMPARE(w->Lab_ContactPosition->text(), QStringLiteral("駅前のカフェ："));
+        for (const auto& [label, text] : full) {
+            if (label != w->Lab_NickName && label != w->Lab_SEX && label != w->Lab_ContactPosition)
+                QVERIFY2(label->text().isEmpty(), qPrintable(label->objectName()));
+        }
+        QVERIFY(w->Txt_Address->toPlainText().isEmpty());
+        QVERIFY(w->Txt_Bikou->toPlainText().isEmpty());
+        QVERIFY(w->Ima_Syasin[1]->pixmap().isNull());
+        QVERIFY(f->state.PhotoPath[1].isEmpty());
+    }
+
+    void personGoneLeavesTheCardEmpty()
+    {
+        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .place = 3});
+        f->addContact({.id = 2, .nickName = QStringLiteral("場所なし"), .place = 8});
+        start();
+        w->ShowContactCard(1);
+        w->ShowContactCard(2); // its meeting place does not exist
+        QVERIFY(w->Lab_NickName->text().isEmpty());
+        w->ShowContactCard(1);
+        w->ShowContactCard(42); // deleted meanwhile
+        QVERIFY(w->Lab_NickName->text().isEmpty());
+    }
+
+    void selectingARowShowsTheCard()
+    {
+        f->addContact({.id = 7, .nickName = QStringLiteral("あや"), .place = 3});
+        f->addContact({.id = 9, .nickName = QStringLiteral("いお"), .place = 3});
+        start();
+        w->Lst_Name->setCurrentRow(1);
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("いお"));
+        // Changing the filter keeps the card.
+        w->Cmd_SEX->click();
+        w->Cmd_SEX->click();
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("いお"));
+    }
+
+    void missingPhotos_data()
+    {
+        QTest::addColumn<QList<bool>>("present");
+        QTest::newRow("second gone") << QList<bool>{true, false, true};
+        QTest::newRow("all three gone") << QList<bool>{false, false, false};
+    }
+    void missingPhotos()
+    {
+        QFETCH(QList<bool>, present);
+        const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+        QHash<QString, QVariant> other = {{QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = f->path(QStringLiteral("p%1.bmp").arg(i));
+            if (present[i])
+                makePicture(path, {40, 30}, colours[i]);
+            other[QStringLiteral("Image%1").arg(i)] = path;
+        }
+        f->addContact({.id = 5, .place = 3, .other = other});
+        start();
+        const int gone = int(present.count(false));
+        for (int i = 0; i < gone; ++i)
+            f->dialogs.answer(QMessageBox::Ok);
+        w->ShowContactCard(5);
+        QCOMPARE(f->dialogs.boxes.size(), gone);
+        for (const RecordedBox& b : f->dialogs.boxes)
+            verifyBox(b, Missing, QMessageBox::Warning);
+        const auto row = f->rows(QStringLiteral("SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 5"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(row[0][i].toString().isEmpty(), !present[i]);
+            QCOMPARE(f->state.PhotoPath[size_t(i)].isEmpty(), !present[i]);
+            if (present[i])
+                QCOMPARE(centreColour(w->Ima_Syasin[size_t(i)]), colours[i]);
+            else
+                QVERIFY(w->Ima_Syasin[size_t(i)]->pixmap().isNull());
+        }
+        QCOMPARE(row[0][3].toString(), QStringLiteral("1999/04/13"));
+        // The card keeps the date it showed.
+        QCOMPARE(w->Lab_LastUpdateTime->text(), QStringLiteral("最終更新日：1998/12/31"));
+        // A hostile path is a bound value like any other: the next showing asks nothing.
+        w->ShowContactCard(5);
+        QCOMPARE(f->dialogs.boxes.size(), gone);
+    }
+
+    void enlargedPhoto()
+    {
+        const QString first = makePicture(f->path(QStringLiteral("big.bmp")), {300, 200}, Qt::yellow);
+        const QString second = makePicture(f->path(QStringLiteral("o'ther #1.jpg")), {90, 60}, Qt::cyan);
+        f->addContact({.id = 1, .place = 3,
+                       .other = {{QStringLiteral("Image0"), first}, {QStringLiteral("Image2"), second}}});
+        start();
+        w->move(400, 300);
+        w->ShowContactCard(1);
+
+        QTest::mouseClick(w->Ima_Syasin[1], Qt::LeftButton); // an empty slot opens nothing
+        QCOMPARE(f->state.PhotoIndex, qint16(1));
+        QVERIFY(!Frm_View::current());
+
+        QTest::mouseClick(w->Ima_Syasin[0], Qt::LeftButton);
+        Frm_View* v = Frm_View::current();
+        QVERIFY(v);
+        QVERIFY(v->isVisible());
+        QVERIFY(!v->parentWidget());
+        QCOMPARE(v->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　画像原寸表示　～"));
+        QCOMPARE(v->frameGeometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(v->frameGeometry().size(), QSize(300, 200) + Twips::size(200, 400));
+        QCOMPARE(v->Img->pixmap().size(), QSize(300, 200));
+        QCOMPARE(v->Img->pos(), QPoint(Twips::toPx(45), 0));
+
+        // A second click only brings the open window forward, with its first picture.
+        QTest::mouseClick(w->Ima_Syasin[2], Qt::LeftButton);
+        QCOMPARE(f->state.PhotoIndex, qint16(2));
+        QCOMPARE(Frm_View::current(), v);
+        QCOMPARE(v->Img->pixmap().size(), QSize(300, 200));
+
+        // It outlives the main window; a click on the picture closes it.
+        f->closeWindow();
+        QVERIFY(v->isVisible());
+        QTest::mouseClick(v->Img, Qt::LeftButton);
+        QTest::qWait(0);
+        QVERIFY(!Frm_View::current());
+        QVERIFY(f->dialogs.boxes.isEmpty());
+    }
+
+    void unreadablePictureOpensNothing()
+    {
+        const QString photo = makePicture(f->path(QStringLiteral("a.bmp")), {40, 30}, Qt::red);
+        f->addContact({.id = 1, .place = 3, .other = {{QStringLiteral("Image0"), photo}}});
+        start();
+        w->ShowContactCard(1);
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a picture any more");
+        file.close();
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(w->Ima_Syasin[0], Qt::LeftButton);
+        QVERIFY(!Frm_View::current());
+        verifyBox(f->dialogs.boxes.value(0), Missing, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(TstCard)
+#include "tst_card.moc"
