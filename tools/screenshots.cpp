@@ -2,6 +2,10 @@
 // Usage: screenshots OUTPUT_FOLDER
 #include "TestSupport.h"
 #include "ui/main/Frm_Main.h"
+#include "ui/main/Frm_View.h"
+
+#include <QPainter>
+#include <cmath>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +17,54 @@
 #include <QLibraryInfo>
 
 namespace {
+
+// Sample photos, painted here: a landscape, a sea view and a flower bed.
+QString paintPhoto(const AppFixture& f, int kind)
+{
+    QImage img(480, 360, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 360);
+    const QColor tops[] = {QColor(90, 160, 230), QColor(250, 170, 90), QColor(160, 210, 250)};
+    sky.setColorAt(0, tops[kind]);
+    sky.setColorAt(1, Qt::white);
+    p.fillRect(img.rect(), sky);
+    if (kind == 0) {
+        p.setBrush(QColor(250, 220, 80));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(380, 80), 40, 40);
+        p.setBrush(QColor(70, 120, 80));
+        p.drawPolygon(QPolygonF({QPointF(0, 360), QPointF(150, 150), QPointF(300, 360)}));
+        p.setBrush(QColor(50, 100, 70));
+        p.drawPolygon(QPolygonF({QPointF(180, 360), QPointF(340, 170), QPointF(480, 360)}));
+    } else if (kind == 1) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 120, 60));
+        p.drawEllipse(QPointF(240, 210), 55, 55);
+        p.setBrush(QColor(30, 80, 150));
+        p.drawRect(0, 210, 480, 150);
+        p.setBrush(QColor(60, 40, 30));
+        p.drawPolygon(QPolygonF({QPointF(90, 280), QPointF(170, 280), QPointF(150, 300), QPointF(110, 300)}));
+    } else {
+        p.fillRect(0, 250, 480, 110, QColor(90, 160, 70));
+        const QColor petals[] = {QColor(230, 80, 120), QColor(250, 200, 60), QColor(240, 240, 250)};
+        for (int i = 0; i < 9; ++i) {
+            const QPointF c(40 + i * 50, 230 + (i % 3) * 25);
+            p.setPen(QPen(QColor(40, 120, 40), 4));
+            p.drawLine(c, c + QPointF(0, 80));
+            p.setPen(Qt::NoPen);
+            p.setBrush(petals[i % 3]);
+            for (int k = 0; k < 6; ++k)
+                p.drawEllipse(c + QPointF(14 * std::cos(k * 1.047), 14 * std::sin(k * 1.047)), 9, 9);
+            p.setBrush(QColor(250, 230, 120));
+            p.drawEllipse(c, 7, 7);
+        }
+    }
+    p.end();
+    const QString path = f.path(QStringLiteral("photo%1.jpg").arg(kind));
+    img.save(path, "JPEG", 90);
+    return path;
+}
 
 void addSampleData(const AppFixture& f)
 {
@@ -49,6 +101,19 @@ void addSampleData(const AppFixture& f)
         c.birthday = QString::fromUtf8(p.birthday);
         c.other[QStringLiteral("Furigana")] = QString::fromUtf8(p.furigana);
         c.other[QStringLiteral("InsertTime")] = QStringLiteral("2024/04/01");
+        if (p.id == 1) {
+            c.other[QStringLiteral("ContactEtc")] = QStringLiteral("写真部の先輩");
+            c.other[QStringLiteral("Tel")] = QStringLiteral("03-1234-5678");
+            c.other[QStringLiteral("Handy")] = QStringLiteral("090-1234-5678");
+            c.other[QStringLiteral("Yubin")] = QStringLiteral("150-0001");
+            c.other[QStringLiteral("Address")] = QStringLiteral("東京都渋谷区神宮前1-2-3\nサンプルハイツ101");
+            c.other[QStringLiteral("MailAddress")] = QStringLiteral("mika.sato@example.jp");
+            c.other[QStringLiteral("HP")] = QStringLiteral("https://example.jp/~mika");
+            c.other[QStringLiteral("Bikou")] = QStringLiteral("カメラが趣味。\n春に撮影会の約束。");
+            c.other[QStringLiteral("LastUpdateTime")] = QStringLiteral("2026/11/20");
+            for (int k = 0; k < 3; ++k)
+                c.other[QStringLiteral("Image%1").arg(k)] = paintPhoto(f, k);
+        }
         f.addContact(c);
     }
 }
@@ -84,9 +149,22 @@ int main(int argc, char** argv)
     if (!w)
         return 1;
     w->show();
-    w->Lst_Name->setCurrentRow(0);
     QApplication::processEvents();
     bool ok = save(w, out, "main.png");
+
+    // The card of みか, with her photos, then her first photo enlarged.
+    for (int row = 0; row < w->Lst_Name->count(); ++row) {
+        if (w->Lst_Name->item(row)->text().startsWith(QStringLiteral("みか")))
+            w->Lst_Name->setCurrentRow(row);
+    }
+    QApplication::processEvents();
+    ok = save(w, out, "card.png") && ok;
+    w->Ima_Syasin_Click(0);
+    if (Frm_View* view = Frm_View::current()) {
+        QApplication::processEvents();
+        ok = save(view, out, "photo.png") && ok;
+        view->close();
+    }
     w->hide();
     return ok ? 0 : 1;
 }

@@ -254,6 +254,9 @@ QWidget* Frm_Main::buildCard()
     v->setSpacing(2);
 
     auto* dates = new QHBoxLayout;
+    dates->setSpacing(8);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
     Lab_Birth = named(new QLabel, "Lab_Birth");
     Lab_LastUpdateTime = named(new QLabel, "Lab_LastUpdateTime");
     Lab_InsertTime = named(new QLabel, "Lab_InsertTime");
@@ -261,6 +264,7 @@ QWidget* Frm_Main::buildCard()
     for (QLabel* l : {Lab_Birth, Lab_LastUpdateTime, Lab_InsertTime}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setTextFormat(Qt::PlainText);
+        l->setFont(small);
         dates->addWidget(l);
     }
     v->addLayout(dates);

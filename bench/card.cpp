@@ -1,0 +1,58 @@
+// Times showing one person's card whose three photos are large camera pictures.
+//   card PROGRAM_DIR PHOTO1 PHOTO2 PHOTO3 [TIMES]
+// Prints the median and the fastest showing in milliseconds.
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/StartUp.h"
+#include "db/ContactDb.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        QTextStream(stderr) << "usage: card PROGRAM_DIR PHOTO1 PHOTO2 PHOTO3 [TIMES]\n";
+        return 2;
+    }
+    const int times = argc > 5 ? std::max(3, atoi(argv[5])) : 7;
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+
+    AppState state;
+    state.ProgramDir = QString::fromLocal8Bit(argv[1]);
+    SettingsStore settings;
+    auto window = StartUp(state, settings);
+    if (!window)
+        return 1;
+    state.ContactDb->execute(QStringLiteral("INSERT INTO TB_ContactPosition VALUES (1, '写真館')"));
+    state.ContactDb->execute(
+        QStringLiteral("INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD, Image0, "
+                       "Image1, Image2) VALUES (1, 'しゃしん', 1, 1, ?, ?, ?)"),
+        {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+         QString::fromLocal8Bit(argv[4])});
+    window->show();
+    QApplication::processEvents();
+
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        window->ShowContactCard(1);
+        QApplication::processEvents();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    QTextStream(stdout) << QString::number(ms[ms.size() / 2], 'f', 1) << ' '
+                        << QString::number(ms.front(), 'f', 1) << '\n';
+    window->close();
+    return 0;
+}
