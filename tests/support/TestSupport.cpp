@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -279,4 +280,26 @@ QImage iconFileImage(const QString& path)
 QImage buttonImage(const QAbstractButton* button)
 {
     return button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+void whenDialogOpens(const std::function<void(QWidget*)>& body, int timeoutMs)
+{
+    auto* timer = new QTimer;
+    auto* waited = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, body, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            *waited += 10;
+            if (*waited < timeoutMs)
+                return;
+            QTest::qFail("no dialog opened", __FILE__, __LINE__);
+        } else {
+            body(modal);
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+    });
+    timer->start();
 }

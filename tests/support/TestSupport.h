@@ -115,3 +115,15 @@ void verifyBox(const RecordedBox& box, const QString& text, QMessageBox::Icon ic
 // The image of an icon file, and of a button's picture, comparable pixel for pixel.
 QImage iconFileImage(const QString& path);
 QImage buttonImage(const class QAbstractButton* button);
+
+// Runs `body` on the next modal dialog of type T once it is open (the code that opened it is
+// blocked in exec() meanwhile); `body` must close it. Fails the test if none opens.
+void whenDialogOpens(const std::function<void(QWidget*)>& body, int timeoutMs = 5000);
+template <typename T> void whenOpens(const std::function<void(T*)>& body)
+{
+    whenDialogOpens([body](QWidget* w) {
+        T* dialog = qobject_cast<T*>(w);
+        QVERIFY2(dialog, "another dialog opened");
+        body(dialog);
+    });
+}
