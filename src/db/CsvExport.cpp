@@ -1,0 +1,206 @@
+#include "db/CsvExport.h"
+
+#include "db/ContactDb.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <array>
+#include <optional>
+
+namespace CsvExport
+{
+
+namespace
+{
+
+struct Field {
+    const char16_t* header;
+    const char* column;
+};
+
+// The fields in the order of the file, with the column that fills each. The sex column is
+// written as a word rather than a number.
+constexpr std::array<Field, 20> Fields = {{
+    {u"ニックネーム", "NickName"},
+    {u"性別", "Sex"},
+    {u"誕生日", "Birthday"},
+    {u"出会った場所", "ContactPositionNM"},
+    {u"出会った場所の情報", "ContactEtc"},
+    {u"名前", "Name"},
+    {u"ふりがな", "Furigana"},
+    {u"電話", "Tel"},
+    {u"PHS", "PHS"},
+    {u"ポケットベル", "PB"},
+    {u"携帯", "Handy"},
+    {u"郵便番号", "Yubin"},
+    {u"住所", "Address"},
+    {u"メールアドレス１", "MailAddress"},
+    {u"メールアドレス２", "MailAddress2"},
+    {u"ホームページ１", "HP"},
+    {u"ホームページ２", "HP2"},
+    {u"備考", "Bikou"},
+    {u"作成日", "InsertTime"},
+    {u"更新日", "LastUpdateTime"},
+}};
+constexpr int SexField = 1;
+
+// No order is asked for: people come out in the order in which the engine walks the join.
+// Which columns are asked for matters to that order (the engine may index the inner table on
+// them), so the statement takes every column of the contact table.
+const QString SelectText =
+    QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM"
+                   " FROM TB_ContactPosition INNER JOIN TB_MstData"
+                   " ON TB_ContactPosition.ContactPositionCD = TB_MstData.ContactPositionCD;");
+
+// Where each field's column stands in a row of SelectText: the contact table's columns in
+// their declared order, then the place's name. Reading by position spares a lookup by name
+// for every value of tens of thousands of rows.
+std::optional<std::array<int, 20>> fieldPositions(ContactDb& db, QString* error)
+{
+    QStringList columns;
+    ResultSet info = db.query(QStringLiteral("SELECT name FROM pragma_table_info('TB_MstData')"));
+    while (info.next())
+        columns << info.text(QStringLiteral("name"));
+    if (!info.ok()) {
+        *error = info.errorText();
+        return std::nullopt;
+    }
+    columns << QStringLiteral("ContactPositionNM");
+    std::array<int, 20> positions{};
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        // A column the file lacks reads as empty, as an absent value would.
+        positions[i] = -1;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (columns[c].compare(QLatin1String(Fields[i].column), Qt::CaseInsensitive) == 0) {
+                positions[i] = int(c);
+                break;
+            }
+        }
+    }
+    return positions;
+}
+
+void appendField(QString& out, const QString& value)
+{
+    out += u'"';
+    if (value.contains(u'"')) {
+        QString doubled = value;
+        doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        out += doubled;
+    } else {
+        out += value;
+    }
+    out += u'"';
+}
+
+QString sexWord(const QVariant& stored)
+{
+    // Only a stored 0 is a woman; anything else, an empty cell included, counts as a man.
+    return !stored.isNull() && stored.toString() == u"0" ? QStringLiteral("女")
+                                                         : QStringLiteral("男");
+}
+
+// Shift_JIS bytes of a text; a character without a code becomes "?" and is counted.
+class Encoder
+{
+public:
+    QByteArray encode(QStringView text, int& unmappable)
+    {
+        QByteArray bytes = converter().encode(text);
+        if (!m_converter->hasError())
+            return bytes;
+
+        // The converter's own stand-in for a missing character is a double-byte sign; we write
+        // "?" and count each one, so the text goes again one character at a time.
+        bytes.clear();
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                    ? 2
+                    : 1;
+            const QByteArray piece = converter().encode(text.sliced(i, n));
+            if (m_converter->hasError()) {
+                bytes += '?';
+                ++unmappable;
+            } else {
+                bytes += piece;
+            }
+            i += n;
+        }
+        return bytes;
+    }
+
+private:
+    // A converter keeps saying it met an error once it has, even after resetState(): each
+    // error costs a new one.
+    QStringEncoder& converter()
+    {
+        if (!m_converter || m_converter->hasError())
+            m_converter.emplace("Shift_JIS");
+        return *m_converter;
+    }
+    std::optional<QStringEncoder> m_converter;
+};
+
+QString headerLine()
+{
+    QString out;
+    for (const Field& f : Fields) {
+        if (!out.isEmpty())
+            out += u',';
+        appendField(out, QString::fromUtf16(f.header));
+    }
+    return out;
+}
+
+} // namespace
+
+Result write(ContactDb& db, const QString& path)
+{
+    Result result;
+    const auto positions = fieldPositions(db, &result.error);
+    if (!positions)
+        return result;
+    ResultSet rows = db.query(SelectText);
+    if (!rows.ok()) {
+        result.error = rows.errorText();
+        return result;
+    }
+
+    // The new file is written beside the old one and takes its place only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    Encoder encoder;
+    const QByteArray lineEnd("\r\n");
+    file.write(encoder.encode(headerLine(), result.unmappable) + lineEnd);
+
+    QString text;
+    while (rows.next()) {
+        text.clear();
+        for (int i = 0; i < int(Fields.size()); ++i) {
+            if (i > 0)
+                text += u',';
+            const QVariant value = rows.value((*positions)[size_t(i)]);
+            appendField(text, i == SexField ? sexWord(value) : value.toString());
+        }
+        file.write(encoder.encode(text, result.unmappable) + lineEnd);
+        ++result.people;
+    }
+    if (!rows.ok()) {
+        file.cancelWriting();
+        result.error = rows.errorText();
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace CsvExport

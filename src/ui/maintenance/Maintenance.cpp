@@ -1,0 +1,245 @@
+#include "ui/maintenance/Maintenance.h"
+
+#include "app/AppState.h"
+#include "app/FileOps.h"
+#include "db/ContactDb.h"
+#include "db/CsvExport.h"
+#include "db/DatabaseFiles.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "ui/main/DatabaseSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+#include <optional>
+
+namespace Maintenance
+{
+
+namespace
+{
+
+using DatabaseFiles::journalOf;
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A journal beside a database that we have just closed cleanly belongs to somebody else's
+// unfinished change: the file is not whole without it, so it is neither copied nor replaced.
+QString journalLeftText(const AppState& state)
+{
+    return QStringLiteral("「") + nativePath(journalOf(state.databasePath())) +
+           QStringLiteral("」が残っています。ほかのプログラムがデータベースを使用していないか"
+                          "確かめてください。");
+}
+
+bool journalBeside(AppState& state)
+{
+    return state.Files->exists(journalOf(state.databasePath()));
+}
+
+bool ensureOpen(AppState& state, QWidget* parent)
+{
+    if (state.ContactDb && state.ContactDb->isOpen())
+        return true;
+    DatabaseSession::OpenContactDb(state, parent);
+    return state.ContactDb && state.ContactDb->isOpen();
+}
+
+// The number of rows of every table, or nothing when the file cannot be read.
+std::optional<QMap<QString, qint64>> tableRows(ContactDb& db)
+{
+    QStringList tables;
+    ResultSet names =
+        db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    while (names.next())
+        tables << names.text(QStringLiteral("name"));
+    if (!names.ok())
+        return std::nullopt;
+    QMap<QString, qint64> rows;
+    for (const QString& table : tables) {
+        // The names come from the file itself; quoted as identifiers they cannot be anything else.
+        QString quoted = table;
+        quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        ResultSet count = db.query(QStringLiteral("SELECT COUNT(*) FROM \"") + quoted + u'"');
+        if (!count.next())
+            return std::nullopt;
+        rows.insert(table, count.value(0).toLongLong());
+    }
+    return rows;
+}
+
+// The compacted copy passes only when it opens as a usable database (its integrity check
+// included) and holds as many rows in every table as the database it was made from.
+bool copyIsWhole(ContactDb& db, const QString& copyPath, QString* error)
+{
+    ContactDb copy;
+    if (copy.open(copyPath) != ContactDb::OpenStatus::Ok) {
+        *error = QStringLiteral("最適化したファイルが壊れています。\n") + copy.lastError();
+        return false;
+    }
+    const auto before = tableRows(db);
+    const auto after = tableRows(copy);
+    copy.close();
+    if (!before || !after || *before != *after) {
+        *error = QStringLiteral("最適化したファイルの件数が元のデータベースと合いません。");
+        return false;
+    }
+    return true;
+}
+
+const QString CompactFailed =
+    QStringLiteral("データベースの最適化ができませんでした。データベースは元のままです。\n");
+const QString BackupFailed = QStringLiteral(
+    "データベースのバックアップができませんでした。バックアップファイルは以前のままです。\n");
+const QString RestoreFailed =
+    QStringLiteral("データベースを復元できませんでした。データベースファイルは元のままです。\n");
+
+} // namespace
+
+void CompactDb(AppState& state, QWidget* parent)
+{
+    BusyCursor::on();
+    FileOps& files = *state.Files;
+    const QString dbPath = state.databasePath();
+    const QString copyPath = state.compactPath();
+    auto fail = [&](const QString& detail) {
+        Dialogs::notice(parent, CompactFailed + detail);
+        BusyCursor::off();
+    };
+    auto discardCopy = [&] {
+        files.remove(copyPath);
+        files.remove(journalOf(copyPath));
+    };
+
+    if (!ensureOpen(state, parent)) {
+        BusyCursor::off();
+        return;
+    }
+    ContactDb& db = *state.ContactDb;
+
+    // A copy left by an interrupted compaction is of no use: the database was never touched.
+    if (!files.remove(copyPath) || !files.remove(journalOf(copyPath)))
+        return fail(files.errorString());
+
+    // The copy is written while the database stays open and unchanged; only the last step,
+    // one rename, touches the database file.
+    if (!db.compactInto(copyPath)) {
+        const QString error = db.lastError();
+        discardCopy();
+        return fail(error);
+    }
+    if (!files.sync(copyPath)) {
+        const QString error = files.errorString();
+        discardCopy();
+        return fail(error);
+    }
+    QString error;
+    if (!copyIsWhole(db, copyPath, &error)) {
+        discardCopy();
+        return fail(error);
+    }
+
+    DatabaseSession::CloseContactDb(state);
+    if (journalBeside(state)) {
+        discardCopy();
+        DatabaseSession::OpenContactDb(state, parent);
+        return fail(journalLeftText(state));
+    }
+    if (!files.rename(copyPath, dbPath)) {
+        error = files.errorString();
+        discardCopy();
+        DatabaseSession::OpenContactDb(state, parent);
+        return fail(error);
+    }
+
+    Dialogs::notice(parent, QStringLiteral("データベースの最適化が終了しました。"));
+    DatabaseSession::OpenContactDb(state, parent);
+    BusyCursor::off();
+}
+
+void BackUpDb(AppState& state, QWidget* parent)
+{
+    BusyCursor::on();
+    FileOps& files = *state.Files;
+    const QString dbPath = state.databasePath();
+    const QString backupPath = state.backupPath();
+    auto fail = [&](const QString& detail) {
+        DatabaseSession::OpenContactDb(state, parent);
+        Dialogs::notice(parent, BackupFailed + detail);
+        BusyCursor::off();
+    };
+
+    // The copy is written to "Memora.bak.tmp-XXXXXX" and renamed over the backup; one that an
+    // interrupted backup left behind is only in the way.
+    const QFileInfo backup(backupPath);
+    for (const QString& name : backup.dir().entryList(
+             {backup.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden))
+        files.remove(backup.dir().filePath(name));
+
+    DatabaseSession::CloseContactDb(state);
+    if (journalBeside(state))
+        return fail(journalLeftText(state));
+    if (!files.replace(dbPath, backupPath))
+        return fail(files.errorString());
+
+    Dialogs::notice(parent, QStringLiteral("データベースのバックアップが終了しました。"
+                                           "バックアップファイルは「 ") +
+                                nativePath(backupPath) +
+                                QStringLiteral(" 」になります。"
+                                               "フロッピーディスクなどに各自保管して下さい。"));
+    DatabaseSession::OpenContactDb(state, parent);
+    BusyCursor::off();
+}
+
+int RestoreFromBackup(AppState& state, QWidget* parent)
+{
+    DatabaseSession::CloseContactDb(state);
+    if (journalBeside(state)) {
+        DatabaseSession::OpenContactDb(state, parent);
+        Dialogs::notice(parent, RestoreFailed + journalLeftText(state));
+        return DatabaseSession::RestoreFailed;
+    }
+    const int result = DatabaseSession::RestoreDb(state, parent, true);
+    // Without a backup, or when it could not be put in place, the database file is as it was
+    // and is opened again.
+    if (result != DatabaseSession::RestoreDone)
+        DatabaseSession::OpenContactDb(state, parent);
+    return result;
+}
+
+void ExportCsv(AppState& state, QWidget* parent)
+{
+    BusyCursor::on();
+    const QString path = state.csvPath();
+    const CsvExport::Result result =
+        state.ContactDb ? CsvExport::write(*state.ContactDb, path) : CsvExport::Result{};
+    BusyCursor::off();
+    if (!result.ok) {
+        Dialogs::notice(parent, QStringLiteral("CSVファイル「") + nativePath(path) +
+                                    QStringLiteral("」を書き込めませんでした。\n") + result.error);
+        return;
+    }
+
+    QString text = QStringLiteral("ファイルの書き込みが完了しました\n書き込み先のファイル名は［ ") +
+                   nativePath(path) + QStringLiteral(" ]になります\n");
+    if (result.unmappable > 0) {
+        text += QStringLiteral("Shift_JISで表せない%1文字は「?」として書き出しました\n")
+                    .arg(result.unmappable);
+    }
+    text += QStringLiteral("作成したファイルを参照しますか？");
+    if (Dialogs::askYesNo(parent, text, Dialogs::Icon::Warning, Dialogs::Answer::Yes))
+        ShellOpenDocument(path);
+}
+
+void ShellOpenDocument(const QString& path)
+{
+    Launcher::openDocument(path);
+}
+
+} // namespace Maintenance
