@@ -250,11 +250,18 @@ bool ContactDb::execute(const QString& sql, const QVariantList& binds)
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     bool ok;
-    if (binds.isEmpty()) {
+    // An empty text is stored as the empty text, never as NULL: the driver binds a null QString
+    // as NULL, and every reader of the file tests for ''.
+    QVariantList values = binds;
+    for (QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            v = QVariant(QStringLiteral(""));
+    }
+    if (values.isEmpty()) {
         ok = q.exec(sql);
     } else {
         ok = q.prepare(sql);
-        for (const QVariant& v : binds)
+        for (const QVariant& v : values)
             q.addBindValue(v);
         ok = ok && q.exec();
     }
@@ -296,7 +303,7 @@ ResultSet ContactDb::query(const QString& sql, const QVariantList& binds)
             sqlite3_bind_double(stmt, i, v.toDouble());
             break;
         default:
-            if (v.isNull()) {
+            if (v.isNull() && v.typeId() != QMetaType::QString) {
                 sqlite3_bind_null(stmt, i);
             } else {
                 const QString text = v.toString();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <functional>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
+#include "ui/editor/Frm_R.h"
 #include "ui/main/DatabaseSession.h"
 
 #include <QCloseEvent>
@@ -560,8 +561,8 @@ void Frm_Main::Mnu_Ins_Click()
 {
     BusyCursor::on();
     m_state.EditMode = 1;
-    // The editor window comes with the editor.
-    BusyCursor::off();
+    Frm_R editor(m_state, *this, this);
+    editor.exec();
 }
 
 void Frm_Main::Mnu_Up_Click()
@@ -570,7 +571,8 @@ void Frm_Main::Mnu_Up_Click()
         return;
     BusyCursor::on();
     m_state.EditMode = 2;
-    BusyCursor::off();
+    Frm_R editor(m_state, *this, this);
+    editor.exec();
 }
 
 void Frm_Main::Mnu_Del_Click()

@@ -1,0 +1,647 @@
+#include "ui/editor/Frm_R.h"
+
+#include "app/AppState.h"
+#include "app/Clock.h"
+#include "app/DateText.h"
+#include "db/ContactDb.h"
+#include "db/Listing.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Twips.h"
+#include "ui/Artwork.h"
+#include "ui/CentreOverMain.h"
+#include "ui/PhotoRepair.h"
+#include "ui/editor/Frm_Setting.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+const QString AddCaption = QStringLiteral("追　加");
+const QString ModifyCaption = QStringLiteral("修　正");
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A text that SQLite cannot hold exactly as typed: a NUL ends a text early, and an unpaired
+// surrogate has no UTF-8 form.
+bool storable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() == 0)
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Frm_R::Frm_R(AppState& state, Frm_Main& main, QWidget* parent)
+    : QDialog(parent), m_state(state), m_main(main)
+{
+    setObjectName(QStringLiteral("Frm_R"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildWindow();
+    setFixedSize(Twips::size(9015, 7575));
+    Form_Load();
+}
+
+Frm_R::~Frm_R() = default;
+
+void Frm_R::buildWindow()
+{
+    auto place = [this](QWidget* w, int left, int top, int width, int height) {
+        w->setParent(this);
+        w->setGeometry(Twips::rect(left, top, width, height));
+    };
+    // A label right-aligned in the box just left of its field.
+    auto label = [&](const QString& text, int right, int top, int width = 1245) {
+        auto* l = new QLabel(text);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(l, right - width - 30, top, width, 270);
+        return l;
+    };
+    struct Field {
+        QLineEdit** edit;
+        const char* name;
+        int left, top, width;
+        bool inputMethod;
+        const char* toolTip;
+    };
+    const Field fields[] = {
+        {&Txt_NickName, "Txt_NickName", 1305, 90, 3705, true, "ニックネームを入力してください。"},
+        {&Txt_Birth, "Txt_Birth", 6075, 90, 1050, false, "生年月日を入力してください。"},
+        {&Txt_ContactEtc, "Txt_ContactEtc", 6210, 450, 2760, true, "出会った場所の追加項目を入力してください。"},
+        {&Txt_Name, "Txt_Name", 1305, 1260, 7665, true, "本名を入力してください。"},
+        {&Txt_Furigana, "Txt_Furigana", 1305, 990, 7665, true, "本名のふりがなを入力してください。"},
+        {&Txt_Tel, "Txt_Tel", 1305, 1665, 1275, false, "電話番号を入力してください。"},
+        {&Txt_PHS, "Txt_PHS", 3240, 1665, 1275, false, "ＰＨＳ番号を入力してください。"},
+        {&Txt_PB, "Txt_PB", 5715, 1665, 1275, false, "ＰＢ番号を入力してください。"},
+        {&Txt_Handy, "Txt_Handy", 7515, 1665, 1275, false, "携帯電話番号を入力してください。"},
+        {&Txt_MailAddress, "Txt_MailAddress", 1305, 1980, 7665, false, "メールアドレスを入力してください。"},
+        {&Txt_MailAddress2, "Txt_MailAddress2", 1305, 2250, 7665, false, "メールアドレスを入力してください。"},
+        {&Txt_HP, "Txt_HP", 1305, 2610, 7665, false, "ホームページアドレスを入力してください。"},
+        {&Txt_HP2, "Txt_HP2", 1305, 2880, 7665, false, "ホームページアドレスを入力してください。"},
+        {&Txt_Yubin, "Txt_Yubin", 1305, 3195, 1185, false, "郵便番号を入力してください。"},
+    };
+    for (const Field& f : fields) {
+        auto* edit = named(new QLineEdit, f.name);
+        edit->setToolTip(QString::fromUtf8(f.toolTip));
+        // Numbers and addresses are typed with the Japanese input method off.
+        edit->setAttribute(Qt::WA_InputMethodEnabled, f.inputMethod);
+        place(edit, f.left, f.top, f.width, 270);
+        *f.edit = edit;
+    }
+    Txt_Address = named(new QPlainTextEdit, "Txt_Address");
+    Txt_Address->setToolTip(QStringLiteral("住所を入力してください。"));
+    place(Txt_Address, 1305, 3465, 7665, 630);
+    Txt_Bikou = named(new QPlainTextEdit, "Txt_Bikou");
+    Txt_Bikou->setToolTip(QStringLiteral("備考を入力してください。"));
+    place(Txt_Bikou, 1305, 4095, 7665, 630);
+    for (QPlainTextEdit* t : {Txt_Address, Txt_Bikou}) {
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setTabChangesFocus(true);
+    }
+
+    Op_1 = named(new QRadioButton(QStringLiteral("男")), "Op_1");
+    Op_0 = named(new QRadioButton(QStringLiteral("女")), "Op_0");
+    place(Op_1, 7785, 90, 645, 285);
+    place(Op_0, 8370, 90, 600, 285);
+    auto* sexGroup = new QButtonGroup(this);
+    sexGroup->addButton(Op_1);
+    sexGroup->addButton(Op_0);
+
+    Cmb_ContactPosition = named(new QComboBox, "Cmb_ContactPosition");
+    Cmb_ContactPosition->setEditable(true);
+    Cmb_ContactPosition->setInsertPolicy(QComboBox::NoInsert);
+    Cmb_ContactPosition->setToolTip(QStringLiteral("出会った場所を選択してください。"));
+    Cmb_ContactPosition->setAttribute(Qt::WA_InputMethodEnabled, false);
+    place(Cmb_ContactPosition, 1305, 450, 2220, 300);
+
+    label(QStringLiteral("ニックネーム："), 1305, 90);
+    label(QStringLiteral("生年月日："), 6075, 90, 1000);
+    label(QStringLiteral("性別："), 7785, 90, 600);
+    label(QStringLiteral("出会った場所："), 1305, 465);
+    label(QStringLiteral("出会った場所の追記項目："), 6210, 450, 2500);
+    label(QStringLiteral("ふりがな："), 1305, 990);
+    label(QStringLiteral("名前（本名）："), 1305, 1260);
+    label(QStringLiteral("電話番号："), 1305, 1665);
+    label(QStringLiteral("ＰＨＳ："), 3240, 1665, 600);
+    label(QStringLiteral("ポケットベル："), 5715, 1665, 1150);
+    label(QStringLiteral("携帯："), 7515, 1665, 500);
+    label(QStringLiteral("メールアドレス："), 1305, 1980);
+    label(QStringLiteral("ホームページ："), 1305, 2610);
+    label(QStringLiteral("郵便番号："), 1305, 3195);
+    label(QStringLiteral("住所："), 1305, 3465);
+    label(QStringLiteral("備考："), 1305, 4095);
+    label(QStringLiteral("写真："), 1305, 4770, 500);
+
+    const int boxes[3][4] = {{1305, 4770, 2490, 1965}, {3825, 4770, 2535, 1950}, {6390, 4770, 2535, 1950}};
+    for (int k = 0; k < 3; ++k) {
+        auto* photo = new QLabel;
+        photo->setObjectName(QStringLiteral("Ima_Syasin_%1").arg(k));
+        photo->setFrameShape(QFrame::Box);
+        photo->setScaledContents(true);
+        photo->setToolTip(QStringLiteral("編集したい場合はクリックしてください。"));
+        photo->setCursor(Artwork::cursor(Artwork::Pointer::CardIndex));
+        photo->installEventFilter(this);
+        place(photo, boxes[k][0], boxes[k][1], boxes[k][2], boxes[k][3]);
+        Ima_Syasin[size_t(k)] = photo;
+    }
+
+    Frm_Date = named(new QFrame, "Frm_Date");
+    Frm_Date->setFrameShape(QFrame::StyledPanel);
+    place(Frm_Date, 1305, 6795, 2175, 645);
+    Lab_LastUpdateTime = named(new QLabel(Frm_Date), "Lab_LastUpdateTime");
+    Lab_InsertTime = named(new QLabel(Frm_Date), "Lab_InsertTime");
+    for (QLabel* l : {Lab_LastUpdateTime, Lab_InsertTime}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+    }
+    Lab_LastUpdateTime->setGeometry(Twips::rect(45, 135, 2085, 240));
+    Lab_InsertTime->setGeometry(Twips::rect(45, 360, 2085, 240));
+    Frm_Date->hide();
+
+    auto button = [&](const char* name, const QString& caption, Artwork::Picture picture, int left) {
+        auto* b = named(new QToolButton, name);
+        b->setText(caption);
+        b->setIcon(Artwork::icon(picture));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFocusPolicy(Qt::ClickFocus);
+        place(b, left, 6795, 825, 780);
+        return b;
+    };
+    Cmd_Back = button("Cmd_Back", QStringLiteral("元に戻す"), Artwork::Picture::Back, 5355);
+    Cmd_Clear = button("Cmd_Clear", QStringLiteral("クリア"), Artwork::Picture::Clear, 6210);
+    Cmd_OK = button("Cmd_OK", AddCaption, Artwork::Picture::Ok, 7245);
+    Cmd_Cancel = button("Cmd_Cancel", QStringLiteral("Cancel"), Artwork::Picture::Cancel, 8100);
+    Cmd_OK->setFocusPolicy(Qt::StrongFocus);
+    Cmd_Back->hide();
+    connect(Cmd_OK, &QToolButton::clicked, this, &Frm_R::Cmd_OK_Click);
+    connect(Cmd_Back, &QToolButton::clicked, this, &Frm_R::Cmd_Back_Click);
+    connect(Cmd_Cancel, &QToolButton::clicked, this, &Frm_R::Cmd_Cancel_Click);
+    connect(Cmd_Clear, &QToolButton::clicked, this, &Frm_R::Cmd_Clear_Click);
+
+    // Keyboard order: the reading lies below the name on screen but comes after it.
+    QWidget* order[] = {Txt_NickName, Txt_Birth,    Op_1,       Op_0,           Cmb_ContactPosition,
+                        Txt_ContactEtc, Txt_Name,   Txt_Furigana, Txt_Tel,      Txt_PHS,
+                        Txt_PB,       Txt_Handy,    Txt_MailAddress, Txt_MailAddress2, Txt_HP,
+                        Txt_HP2,      Txt_Yubin,    Txt_Address, Txt_Bikou,    Cmd_OK};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    // What counts as a change: a key in any text box, a sex option, the place's text, a slot.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Txt_NickName, Txt_Birth, Txt_ContactEtc, Txt_Name, Txt_Furigana, Txt_Tel, Txt_PHS,
+             Txt_PB, Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP, Txt_HP2, Txt_Yubin,
+             Txt_Address, Txt_Bikou})
+        w->installEventFilter(this);
+    connect(Op_0, &QRadioButton::toggled, this, [this] { markChanged(); });
+    connect(Op_1, &QRadioButton::toggled, this, [this] { markChanged(); });
+    connect(Cmb_ContactPosition, &QComboBox::editTextChanged, this, [this] { markChanged(); });
+    connect(Cmb_ContactPosition, &QComboBox::activated, this, [this](int row) { m_pickedPlace = row; });
+    connect(Cmb_ContactPosition->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_pickedPlace = -1; });
+}
+
+void Frm_R::markChanged()
+{
+    if (!m_loading)
+        WK_Up = true;
+}
+
+bool Frm_R::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && watched != this) {
+        for (QLabel* photo : Ima_Syasin) {
+            if (watched == photo)
+                return QDialog::eventFilter(watched, event);
+        }
+        markChanged();
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int k = 0; k < 3; ++k) {
+            if (watched == Ima_Syasin[size_t(k)]) {
+                Ima_Syasin_MouseDown(k);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Frm_R::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        BusyCursor::off();
+    QDialog::changeEvent(event);
+}
+
+std::optional<qint16> Frm_R::editedId() const
+{
+    return m_main.selectedContactId();
+}
+
+void Frm_R::Form_Load()
+{
+    // The window's own filling of its fields is no change by the user.
+    m_loading = true;
+    WK_Up = false;
+    CentreOverMain(this, &m_main);
+    if (m_state.EditMode == 2) {
+        setWindowTitle(m_state.AppTitle + QStringLiteral("　～　データ修正　～"));
+        Cmd_OK->setText(ModifyCaption);
+        Cmd_Back->show();
+        Frm_Date->show();
+        if (const auto id = editedId())
+            LoadEditorContact(*id);
+    } else {
+        setWindowTitle(m_state.AppTitle + QStringLiteral("　～　新規追加　～"));
+        ClearEditor();
+    }
+    FillEditorPlaceCombo();
+    m_loading = false;
+    WK_Up = false;
+}
+
+void Frm_R::FillEditorPlaceCombo()
+{
+    const QString text = Cmb_ContactPosition->currentText();
+    const QSignalBlocker block(Cmb_ContactPosition);
+    Listing::forEachPlace(*m_state.ContactDb, [this](const QString& name, const QString& code) {
+        Cmb_ContactPosition->addItem(name, code.toLongLong());
+    });
+    // The box keeps the stored place's name as its text; no row counts as picked.
+    Cmb_ContactPosition->setCurrentIndex(-1);
+    Cmb_ContactPosition->setEditText(text);
+    m_pickedPlace = -1;
+}
+
+void Frm_R::LoadEditorContact(qint16 id)
+{
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
+                       ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
+                       "= TB_MstData.ContactPositionCD"),
+        {int(id)});
+    if (!rs.next())
+        return; // gone meanwhile: the window stays empty
+    auto text = [&rs](const char* column) { return rs.text(QString::fromLatin1(column)); };
+
+    Txt_NickName->setText(text("NickName"));
+    const QVariant sex = rs.value(QStringLiteral("Sex"));
+    (!sex.isNull() && sex.toString() == u"0" ? Op_0 : Op_1)->setChecked(true);
+    if (const QString v = text("InsertTime"); !v.isEmpty())
+        Lab_InsertTime->setText(QStringLiteral("データ作成日：") + v);
+    if (const QString v = text("LastUpdateTime"); !v.isEmpty())
+        Lab_LastUpdateTime->setText(QStringLiteral("最終更新日：") + v);
+    if (const QString v = text("ContactPositionNM"); !v.isEmpty()) {
+        Cmb_ContactPosition->setEditText(v);
+        m_pickedPlace = -1;
+    }
+    if (const QString v = text("Birthday"); !v.isEmpty()) {
+        const auto date = DateText::parse(v);
+        Txt_Birth->setText(date ? DateText::format(*date) : v);
+    }
+    const std::pair<QLineEdit*, const char*> plain[] = {
+        {Txt_Furigana, "Furigana"},         {Txt_Name, "Name"},   {Txt_ContactEtc, "ContactEtc"},
+        {Txt_Tel, "Tel"},                   {Txt_PHS, "PHS"},     {Txt_PB, "PB"},
+        {Txt_Handy, "Handy"},               {Txt_MailAddress, "MailAddress"},
+        {Txt_MailAddress2, "MailAddress2"}, {Txt_HP, "HP"},       {Txt_HP2, "HP2"},
+        {Txt_Yubin, "Yubin"}};
+    for (const auto& [edit, column] : plain) {
+        if (const QString v = text(column); !v.isEmpty())
+            edit->setText(v);
+    }
+    if (const QString v = text("Address"); !v.isEmpty())
+        Txt_Address->setPlainText(v);
+    if (const QString v = text("Bikou"); !v.isEmpty())
+        Txt_Bikou->setPlainText(v);
+    for (int k = 0; k < 3; ++k) {
+        if (const QString v = text(k == 0 ? "Image0" : k == 1 ? "Image1" : "Image2"); !v.isEmpty())
+            m_state.PhotoPath[size_t(k)] = v;
+    }
+    rs = ResultSet();
+    LoadEditorPhotos();
+}
+
+QSize Frm_R::photoSlotSize(int slot) const
+{
+    return Ima_Syasin[size_t(slot)]->size();
+}
+
+void Frm_R::LoadEditorPhotos()
+{
+    for (int k = 0; k < 3; ++k) {
+        const QString path = m_state.PhotoPath[size_t(k)];
+        if (path.isEmpty()) {
+            Ima_Syasin[size_t(k)]->clear();
+            continue;
+        }
+        const QImage picture = PhotoRepair::load(path, photoSlotSize(k));
+        if (picture.isNull()) {
+            // Only a stored person has a row to repair.
+            PhotoRepair::repair(m_state, this, k,
+                                m_state.EditMode == 2 ? editedId() : std::nullopt);
+            continue;
+        }
+        Ima_Syasin[size_t(k)]->setPixmap(QPixmap::fromImage(picture));
+    }
+}
+
+void Frm_R::ClearEditor()
+{
+    if (m_state.SexFilter == 1)
+        Op_1->setChecked(true);
+    else if (m_state.SexFilter == 2 || m_state.SexFilter == 3)
+        Op_0->setChecked(true);
+    Cmb_ContactPosition->setEditText(QString());
+    m_pickedPlace = -1;
+    for (QLineEdit* e : {Txt_Birth, Txt_NickName, Txt_Furigana, Txt_Name, Txt_ContactEtc, Txt_Tel,
+                         Txt_PHS, Txt_PB, Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP,
+                         Txt_HP2, Txt_Yubin})
+        e->clear();
+    Txt_Address->clear();
+    Txt_Bikou->clear();
+    for (QLabel* photo : Ima_Syasin)
+        photo->clear();
+    for (QString& path : m_state.PhotoPath)
+        path.clear();
+}
+
+bool Frm_R::ValidateContactInput()
+{
+    auto fail = [this](QWidget* field, const QString& message) {
+        Dialogs::message(this, message, Dialogs::Icon::Critical, Dialogs::Buttons::Ok, Dialogs::Answer::Ok);
+        field->setFocus();
+        return true;
+    };
+    const QString birth = Txt_Birth->text();
+    if (Txt_NickName->text().isEmpty())
+        return fail(Txt_NickName, QStringLiteral("ニックネームが入力されていません。"));
+    if (Cmb_ContactPosition->currentText().isEmpty())
+        return fail(Cmb_ContactPosition, QStringLiteral("出会った場所が選択されていません。"));
+    if (!birth.isEmpty() && !DateText::parse(birth))
+        return fail(Txt_Birth, QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
+
+    struct Limit {
+        QWidget* field;
+        qsizetype length;
+        qsizetype max;
+        const char* message;
+    };
+    const Limit limits[] = {
+        {Txt_NickName, Txt_NickName->text().size(), 20, "ニックネームは２０文字までです。"},
+        {Txt_ContactEtc, Txt_ContactEtc->text().size(), 20, "出会った場所の追記項目は２０文字までです。"},
+        {Txt_Name, Txt_Name->text().size(), 50, "名前は５０文字までです。"},
+        {Txt_Furigana, Txt_Furigana->text().size(), 50, "ふりがなは５０文字までです。"},
+        {Txt_Tel, Txt_Tel->text().size(), 13, "電話番号は１３文字までです。"},
+        {Txt_PB, Txt_PB->text().size(), 13, "ポケットベル番号は１３文字までです。"},
+        {Txt_PHS, Txt_PHS->text().size(), 13, "ＰＨＳ番号は１３文字までです。"},
+        {Txt_Handy, Txt_Handy->text().size(), 13, "携帯電話番号は１３文字までです。"},
+        {Txt_MailAddress, Txt_MailAddress->text().size(), 127, "メールアドレスは１２７文字までです。"},
+        {Txt_MailAddress2, Txt_MailAddress2->text().size(), 127, "メールアドレスは１２７文字までです。"},
+        {Txt_HP, Txt_HP->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
+        {Txt_HP2, Txt_HP2->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
+        {Txt_Yubin, Txt_Yubin->text().size(), 8, "郵便番号は８文字までです。"},
+        {Txt_Address, Txt_Address->toPlainText().size(), 32767, "住所は３２７６７文字までです。"},
+        {Txt_Bikou, Txt_Bikou->toPlainText().size(), 32767, "備考は３２７６７文字までです。"},
+    };
+    for (const Limit& l : limits) {
+        if (l.length > l.max)
+            return fail(l.field, QString::fromUtf8(l.message));
+    }
+
+    const std::pair<QWidget*, QString> texts[] = {
+        {Txt_NickName, Txt_NickName->text()},         {Txt_Birth, birth},
+        {Cmb_ContactPosition, Cmb_ContactPosition->currentText()},
+        {Txt_ContactEtc, Txt_ContactEtc->text()},     {Txt_Name, Txt_Name->text()},
+        {Txt_Furigana, Txt_Furigana->text()},         {Txt_Tel, Txt_Tel->text()},
+        {Txt_PHS, Txt_PHS->text()},                   {Txt_PB, Txt_PB->text()},
+        {Txt_Handy, Txt_Handy->text()},               {Txt_MailAddress, Txt_MailAddress->text()},
+        {Txt_MailAddress2, Txt_MailAddress2->text()}, {Txt_HP, Txt_HP->text()},
+        {Txt_HP2, Txt_HP2->text()},                   {Txt_Yubin, Txt_Yubin->text()},
+        {Txt_Address, Txt_Address->toPlainText()},    {Txt_Bikou, Txt_Bikou->toPlainText()},
+    };
+    const QStringList names = {
+        QStringLiteral("ニックネーム"), QStringLiteral("生年月日"), QStringLiteral("出会った場所"),
+        QStringLiteral("出会った場所の追記項目"), QStringLiteral("名前"), QStringLiteral("ふりがな"),
+        QStringLiteral("電話番号"), QStringLiteral("ＰＨＳ"), QStringLiteral("ポケットベル"),
+        QStringLiteral("携帯"), QStringLiteral("メールアドレス"), QStringLiteral("メールアドレス"),
+        QStringLiteral("ホームページ"), QStringLiteral("ホームページ"), QStringLiteral("郵便番号"),
+        QStringLiteral("住所"), QStringLiteral("備考")};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        if (!storable(texts[i].second))
+            return fail(texts[i].first, names[qsizetype(i)] +
+                                            QStringLiteral("に保存できない文字が含まれています。"));
+    }
+    return false;
+}
+
+std::optional<qint64> Frm_R::chosenPlaceCode() const
+{
+    if (m_pickedPlace >= 0 && m_pickedPlace < Cmb_ContactPosition->count() &&
+        Cmb_ContactPosition->itemText(m_pickedPlace) == Cmb_ContactPosition->currentText())
+        return Cmb_ContactPosition->itemData(m_pickedPlace).toLongLong();
+    const QString text = Cmb_ContactPosition->currentText();
+    for (int i = 0; i < Cmb_ContactPosition->count(); ++i) {
+        if (Cmb_ContactPosition->itemText(i) == text)
+            return Cmb_ContactPosition->itemData(i).toLongLong();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint16> Frm_R::nextContactId()
+{
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT Max(TB_MstData.ID) AS MAXID FROM TB_MstData;"));
+    if (!rs.next() || rs.value(QStringLiteral("MAXID")).isNull())
+        return qint16(1);
+    const qint64 max = rs.value(QStringLiteral("MAXID")).toLongLong();
+    if (max < 32767)
+        return qint16(max + 1);
+    rs = ResultSet();
+    // IDs are 16-bit: past the largest, the smallest free one is given out again.
+    ResultSet ids = m_state.ContactDb->query(
+        QStringLiteral("SELECT DISTINCT ID FROM TB_MstData WHERE ID BETWEEN 1 AND 32767 ORDER BY ID"));
+    qint64 expected = 1;
+    while (ids.next()) {
+        if (ids.value(0).toLongLong() != expected)
+            break;
+        ++expected;
+    }
+    if (expected <= 32767)
+        return qint16(expected);
+    Dialogs::notice(this, QStringLiteral("登録できる人数（３２７６７人）に達しているため、"
+                                         "データを追加できません。"));
+    return std::nullopt;
+}
+
+void Frm_R::Cmd_OK_Click()
+{
+    const bool add = Cmd_OK->text() == AddCaption;
+    if (ValidateContactInput()) {
+        BusyCursor::off();
+        return;
+    }
+    if (!add && !WK_Up) {
+        BusyCursor::off();
+        accept();
+        return;
+    }
+    if (add && !chosenPlaceCode()) {
+        Dialogs::message(this, QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
+                         Dialogs::Icon::Critical, Dialogs::Buttons::Ok, Dialogs::Answer::Ok);
+        Cmb_ContactPosition->setFocus();
+        return;
+    }
+    const QString question = add ? QStringLiteral("データを新規作成しますがよろしいですか？")
+                                 : QStringLiteral("データを修正しますがよろしいですか？");
+    if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Question, Dialogs::Answer::Yes)) {
+        BusyCursor::off();
+        return;
+    }
+    BusyCursor::on();
+    if (!(add ? saveNew() : saveChanges()))
+        BusyCursor::off();
+}
+
+bool Frm_R::saveNew()
+{
+    const std::optional<qint16> id = nextContactId();
+    if (!id)
+        return false;
+    const QString sql = QStringLiteral(
+        "INSERT INTO TB_MstData (ID , NickName , Sex , ContactPositionCD , ContactEtc , Name , "
+        "Furigana , Tel , PHS , PB , Handy , Yubin , Address , MailAddress , MailAddress2 , HP , "
+        "HP2 , Birthday , Bikou , Image0 , Image1 , Image2 , InsertTime , LastUpdateTime) Values "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')");
+    const QVariantList values = {
+        int(*id), Txt_NickName->text(), Op_0->isChecked() ? 0 : 1, *chosenPlaceCode(),
+        Txt_ContactEtc->text(), Txt_Name->text(), Txt_Furigana->text(), Txt_Tel->text(),
+        Txt_PHS->text(), Txt_PB->text(), Txt_Handy->text(), Txt_Yubin->text(),
+        Txt_Address->toPlainText(), Txt_MailAddress->text(), Txt_MailAddress2->text(),
+        Txt_HP->text(), Txt_HP2->text(), Txt_Birth->text(), Txt_Bikou->toPlainText(),
+        m_state.PhotoPath[0], m_state.PhotoPath[1], m_state.PhotoPath[2], Clock::todayText()};
+    if (!m_state.ContactDb->execute(sql, values)) {
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + m_state.ContactDb->lastError());
+        return false;
+    }
+    refreshMainAndClose(*id);
+    return true;
+}
+
+bool Frm_R::saveChanges()
+{
+    const std::optional<qint16> id = editedId();
+    if (!id)
+        return false;
+    QString sql = QStringLiteral("UPDATE TB_MstData SET NickName = ? , Sex = ?");
+    QVariantList values = {Txt_NickName->text(), Op_0->isChecked() ? 0 : 1};
+    // A text that names no place keeps the stored one.
+    if (const auto code = chosenPlaceCode()) {
+        sql += QStringLiteral(" , ContactPositionCD = ?");
+        values << *code;
+    }
+    sql += QStringLiteral(
+        " , ContactEtc = ? , Name = ? , Furigana = ? , Tel = ? , PHS = ? , PB = ? , Handy = ? , "
+        "Yubin = ? , Address = ? , MailAddress = ? , MailAddress2 = ? , HP = ? , HP2 = ? , "
+        "Birthday = ? , Bikou = ? , Image0 = ? , Image1 = ? , Image2 = ? , LastUpdateTime = ? "
+        "Where ID = ?");
+    values << Txt_ContactEtc->text() << Txt_Name->text() << Txt_Furigana->text() << Txt_Tel->text()
+           << Txt_PHS->text() << Txt_PB->text() << Txt_Handy->text() << Txt_Yubin->text()
+           << Txt_Address->toPlainText() << Txt_MailAddress->text() << Txt_MailAddress2->text()
+           << Txt_HP->text() << Txt_HP2->text() << Txt_Birth->text() << Txt_Bikou->toPlainText()
+           << m_state.PhotoPath[0] << m_state.PhotoPath[1] << m_state.PhotoPath[2]
+           << Clock::todayText() << int(*id);
+    if (!m_state.ContactDb->execute(sql, values)) {
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + m_state.ContactDb->lastError());
+        return false;
+    }
+    refreshMainAndClose(*id);
+    return true;
+}
+
+void Frm_R::refreshMainAndClose(qint16 id)
+{
+    m_main.FillContactList(m_state.SexFilter, m_main.selectedPlaceCode());
+    // The saved person is shown even when the filter leaves them out of the list.
+    m_main.ShowContactCard(id);
+    accept();
+}
+
+void Frm_R::Cmd_Back_Click()
+{
+    if (!Dialogs::askYesNo(this, QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
+                           Dialogs::Icon::Warning, Dialogs::Answer::No))
+        return;
+    BusyCursor::on();
+    m_loading = true;
+    ClearEditor();
+    if (const auto id = editedId())
+        LoadEditorContact(*id);
+    m_loading = false;
+    WK_Up = false;
+    BusyCursor::off();
+}
+
+void Frm_R::Cmd_Cancel_Click()
+{
+    if (WK_Up) {
+        const QString question = m_state.EditMode == 2
+                                     ? QStringLiteral("データは変更されませんがよろしいですか？")
+                                     : QStringLiteral("データは追加されませんがよろしいですか？");
+        if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
+            return;
+        BusyCursor::on();
+        if (const auto id = m_main.selectedContactId())
+            m_main.ShowContactCard(*id);
+    }
+    reject();
+}
+
+void Frm_R::Cmd_Clear_Click()
+{
+    if (!Dialogs::askYesNo(this, QStringLiteral("項目をクリアしますがよろしいですか？"),
+                           Dialogs::Icon::Warning, Dialogs::Answer::No))
+        return;
+    BusyCursor::on();
+    ClearEditor();
+    BusyCursor::off();
+}
+
+void Frm_R::Ima_Syasin_MouseDown(int slot)
+{
+    WK_Up = true;
+    BusyCursor::on();
+    m_state.PhotoIndex = qint16(slot);
+    Frm_Setting picker(
+        m_state, &m_main, m_state.EditMode == 2 ? editedId() : std::nullopt,
+        [this] { LoadEditorPhotos(); },
+        [this](int k) { Ima_Syasin[size_t(k)]->clear(); }, this);
+    picker.exec();
+}

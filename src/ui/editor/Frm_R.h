@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+class Frm_Main;
+struct AppState;
+
+// The window in which a person is added (EditMode 1) or the person selected in the main
+// window's list is modified (EditMode 2).
+class Frm_R : public QDialog {
+    Q_OBJECT
+
+public:
+    Frm_R(AppState& state, Frm_Main& main, QWidget* parent = nullptr);
+    ~Frm_R() override;
+
+    // True once the user has changed something since the window was loaded (or reloaded).
+    bool WK_Up = false;
+
+    void LoadEditorContact(qint16 id);
+    void LoadEditorPhotos();
+    void ClearEditor();
+    // Checks the fields in their fixed order; true (with the message shown and the focus on
+    // the field) when one fails.
+    bool ValidateContactInput();
+
+    // The box in which a photo slot shows its picture, in pixels.
+    QSize photoSlotSize(int slot) const;
+
+    QLineEdit* Txt_NickName = nullptr;
+    QLineEdit* Txt_Birth = nullptr;
+    QRadioButton* Op_1 = nullptr;
+    QRadioButton* Op_0 = nullptr;
+    QComboBox* Cmb_ContactPosition = nullptr;
+    QLineEdit* Txt_ContactEtc = nullptr;
+    QLineEdit* Txt_Name = nullptr;
+    QLineEdit* Txt_Furigana = nullptr;
+    QLineEdit* Txt_Tel = nullptr;
+    QLineEdit* Txt_PHS = nullptr;
+    QLineEdit* Txt_PB = nullptr;
+    QLineEdit* Txt_Handy = nullptr;
+    QLineEdit* Txt_MailAddress = nullptr;
+    QLineEdit* Txt_MailAddress2 = nullptr;
+    QLineEdit* Txt_HP = nullptr;
+    QLineEdit* Txt_HP2 = nullptr;
+    QLineEdit* Txt_Yubin = nullptr;
+    QPlainTextEdit* Txt_Address = nullptr;
+    QPlainTextEdit* Txt_Bikou = nullptr;
+    std::array<QLabel*, 3> Ima_Syasin{};
+    QFrame* Frm_Date = nullptr;
+    QLabel* Lab_LastUpdateTime = nullptr;
+    QLabel* Lab_InsertTime = nullptr;
+    QToolButton* Cmd_Back = nullptr;
+    QToolButton* Cmd_Clear = nullptr;
+    QToolButton* Cmd_OK = nullptr;
+    QToolButton* Cmd_Cancel = nullptr;
+
+public slots:
+    void Cmd_OK_Click();
+    void Cmd_Back_Click();
+    void Cmd_Cancel_Click();
+    void Cmd_Clear_Click();
+    void Ima_Syasin_MouseDown(int slot);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildWindow();
+    void Form_Load();
+    void FillEditorPlaceCombo();
+    std::optional<qint16> editedId() const;
+    // The code of the meeting place the box names, by the rules of the mode; nothing when it
+    // names none.
+    std::optional<qint64> chosenPlaceCode() const;
+    // The ID for a new person, or nothing when every ID is taken (the user has been told).
+    std::optional<qint16> nextContactId();
+    bool saveNew();
+    bool saveChanges();
+    void refreshMainAndClose(qint16 id);
+    void markChanged();
+
+    AppState& m_state;
+    Frm_Main& m_main;
+    bool m_loading = false;
+    int m_pickedPlace = -1; // the row picked from the place list, -1 when typed or loaded
+};
