@@ -3,9 +3,15 @@
 #include "TestSupport.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
+#include "ui/editor/Frm_R.h"
+#include "ui/editor/Frm_Setting.h"
+
+#include <QLineEdit>
 
 #include <QPainter>
 #include <cmath>
+
+#include "platform/UiFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -132,6 +138,7 @@ bool save(QWidget* w, const QDir& out, const char* name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    applyJapaneseUiFont();
     QTranslator qtJapanese;
     if (qtJapanese.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -164,6 +171,32 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = save(view, out, "photo.png") && ok;
         view->close();
+    }
+
+    // The editor in both modes, and the photo picker on みか's first photo.
+    f.state.EditMode = 1;
+    {
+        Frm_R editor(f.state, *w, w);
+        editor.show();
+        editor.Txt_NickName->setText(QStringLiteral("ゆい"));
+        editor.Cmb_ContactPosition->setEditText(QStringLiteral("英会話教室"));
+        QApplication::processEvents();
+        ok = save(&editor, out, "editor-add.png") && ok;
+        editor.hide();
+    }
+    f.state.EditMode = 2;
+    {
+        Frm_R editor(f.state, *w, w);
+        editor.show();
+        QApplication::processEvents();
+        ok = save(&editor, out, "editor-modify.png") && ok;
+        f.state.PhotoIndex = 0;
+        Frm_Setting picker(f.state, w, w->selectedContactId(), [] {}, [](int) {}, &editor);
+        picker.show();
+        QApplication::processEvents();
+        ok = save(&picker, out, "picker.png") && ok;
+        picker.hide();
+        editor.hide();
     }
     w->hide();
     return ok ? 0 : 1;

@@ -4,6 +4,8 @@
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 
+#include "platform/UiFont.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    applyJapaneseUiFont();
     QApplication::setApplicationName(SettingsStore::applicationName());
 
     // Qt's own words (はい, いいえ, キャンセル) in Japanese, as on a Japanese desktop.

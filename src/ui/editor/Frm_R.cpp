@@ -76,11 +76,15 @@ void Frm_R::buildWindow()
         w->setParent(this);
         w->setGeometry(Twips::rect(left, top, width, height));
     };
-    // A label right-aligned in the box just left of its field.
-    auto label = [&](const QString& text, int right, int top, int width = 1245) {
+    // A label right-aligned in the gap just left of its field, a little smaller than the
+    // fields' text so that the longest captions fit their gaps.
+    QFont labelFont = font();
+    labelFont.setPixelSize(11);
+    auto label = [&](const QString& text, int right, int top, int left = 0) {
         auto* l = new QLabel(text);
+        l->setFont(labelFont);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, right - width - 30, top, width, 270);
+        place(l, left, top, right - left - 15, 270);
         return l;
     };
     struct Field {
@@ -141,22 +145,22 @@ void Frm_R::buildWindow()
     place(Cmb_ContactPosition, 1305, 450, 2220, 300);
 
     label(QStringLiteral("ニックネーム："), 1305, 90);
-    label(QStringLiteral("生年月日："), 6075, 90, 1000);
-    label(QStringLiteral("性別："), 7785, 90, 600);
+    label(QStringLiteral("生年月日："), 6075, 90, 5010);
+    label(QStringLiteral("性別："), 7785, 90, 7125);
     label(QStringLiteral("出会った場所："), 1305, 465);
-    label(QStringLiteral("出会った場所の追記項目："), 6210, 450, 2500);
+    label(QStringLiteral("出会った場所の追記項目："), 6210, 450, 3525);
     label(QStringLiteral("ふりがな："), 1305, 990);
     label(QStringLiteral("名前（本名）："), 1305, 1260);
     label(QStringLiteral("電話番号："), 1305, 1665);
-    label(QStringLiteral("ＰＨＳ："), 3240, 1665, 600);
-    label(QStringLiteral("ポケットベル："), 5715, 1665, 1150);
-    label(QStringLiteral("携帯："), 7515, 1665, 500);
+    label(QStringLiteral("ＰＨＳ："), 3240, 1665, 2580);
+    label(QStringLiteral("ポケットベル："), 5715, 1665, 4515);
+    label(QStringLiteral("携帯："), 7515, 1665, 6990);
     label(QStringLiteral("メールアドレス："), 1305, 1980);
     label(QStringLiteral("ホームページ："), 1305, 2610);
     label(QStringLiteral("郵便番号："), 1305, 3195);
     label(QStringLiteral("住所："), 1305, 3465);
     label(QStringLiteral("備考："), 1305, 4095);
-    label(QStringLiteral("写真："), 1305, 4770, 500);
+    label(QStringLiteral("写真："), 1305, 4770);
 
     const int boxes[3][4] = {{1305, 4770, 2490, 1965}, {3825, 4770, 2535, 1950}, {6390, 4770, 2535, 1950}};
     for (int k = 0; k < 3; ++k) {
@@ -177,6 +181,7 @@ void Frm_R::buildWindow()
     Lab_LastUpdateTime = named(new QLabel(Frm_Date), "Lab_LastUpdateTime");
     Lab_InsertTime = named(new QLabel(Frm_Date), "Lab_InsertTime");
     for (QLabel* l : {Lab_LastUpdateTime, Lab_InsertTime}) {
+        l->setFont(labelFont);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setAlignment(Qt::AlignCenter);
