@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/AppState.h"
+#include "app/Password.h"
 #include "app/Settings.h"
 #include "ui/main/Frm_Main.h"
 
@@ -8,6 +9,11 @@ std::unique_ptr<Frm_Main> StartUp(AppState& state, SettingsStore& settings)
 {
     state.AppTitle = appTitle();
     readStartupSettings(settings, state);
+    // A password left in the clear by an older version is replaced by its hash at once.
+    if (!state.Password.isEmpty() && !Password::isHash(state.Password)) {
+        state.Password = Password::hash(state.Password);
+        settings.write(QStringLiteral("Security"), QStringLiteral("Pass"), state.Password);
+    }
 
     auto window = std::make_unique<Frm_Main>(state, settings);
     if (window->Form_Load() == Frm_Main::LoadResult::EndProgram)

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "app/DateText.h"
+#include "app/Password.h"
 #include "app/Settings.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
@@ -11,7 +12,9 @@
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/about/Frm_About.h"
 #include "ui/main/DatabaseSession.h"
+#include "ui/main/Launch.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -338,6 +341,23 @@ QWidget* Frm_Main::buildCard()
     ig->addWidget(Cmd_PstHP2, 3, 2);
     ig->setColumnStretch(1, 1);
     v->addWidget(internet);
+
+    const QString mailKind = QStringLiteral("メールアドレス「 ");
+    const QString hpKind = QStringLiteral("ホームページアドレス「 ");
+    const std::tuple<QToolButton*, QLabel*, QString> copies[] = {
+        {Cmd_PstMail, Lab_MailAddress, mailKind},
+        {Cmd_PstMail2, Lab_MailAddress2, mailKind},
+        {Cmd_PstHP, Lab_HP, hpKind},
+        {Cmd_PstHP2, Lab_HP2, hpKind},
+        {Cmd_PstTuiki, Lab_ContactEtc, QStringLiteral("出会った場所の追記項目「 ")},
+    };
+    for (const auto& [button, label, kind] : copies) {
+        connect(button, &QToolButton::clicked, this, [this, label = label, kind = kind] {
+            Launch::CopyLabelToClipboard(this, label, kind);
+        });
+    }
+    for (QLabel* l : {Lab_MailAddress, Lab_MailAddress2, Lab_HP, Lab_HP2})
+        l->installEventFilter(this);
     v->addStretch();
     return card;
 }
@@ -537,6 +557,13 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Lst_Name->viewport() && event->type() == QEvent::ContextMenu)
         return true;
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Lab_MailAddress || watched == Lab_MailAddress2)
+            Launch::LaunchMailer(m_state, this, static_cast<QLabel*>(watched)->text());
+        else if (watched == Lab_HP || watched == Lab_HP2)
+            Launch::LaunchBrowser(m_state, this, static_cast<QLabel*>(watched)->text());
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         for (int i = 0; i < 3; ++i) {
             if (watched == Ima_Syasin[size_t(i)]) {
@@ -598,11 +625,39 @@ void Frm_Main::Mnu_Set_Click() {}
 
 void Frm_Main::Mnu_SetData_Click() {}
 
-void Frm_Main::Mnu_About_Click() {}
+void Frm_Main::Mnu_About_Click()
+{
+    Frm_About about(m_state, this, this);
+    about.exec();
+}
 
 void Frm_Main::Cmd_ContactPosition_Click() {}
 
-void Frm_Main::Cmd_Sec_Click() {}
+void Frm_Main::Cmd_Sec_Click()
+{
+    if (m_state.SecurityLocked == 0) {
+        if (!Dialogs::askYesNo(this,
+                               QStringLiteral("セキュリティ機能を起動します。\n"
+                                              "解除するにはパスワードが必要ですがよろしいですか？"),
+                               Dialogs::Icon::Warning, Dialogs::Answer::Yes))
+            return;
+        m_state.SecurityLocked = -1;
+        LockMainWindow();
+    } else if (m_state.SecurityLocked == -1) {
+        // What is typed is masked; Cancel counts as an empty answer.
+        const QString typed =
+            Dialogs::input(this, QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"), true)
+                .value_or(QString());
+        const bool right = m_state.Password.isEmpty() ? typed.isEmpty()
+                                                      : Password::verify(typed, m_state.Password);
+        if (!right) {
+            Dialogs::notice(this, QStringLiteral("パスワードが違います！"));
+            return;
+        }
+        m_state.SecurityLocked = 0;
+        UnlockMainWindow();
+    }
+}
 
 void Frm_Main::LockMainWindow()
 {
@@ -611,6 +666,8 @@ void Frm_Main::LockMainWindow()
     Mnu_Set->setEnabled(false);
     Mnu_SetData->setEnabled(false);
     Cmb_ContactPosition->setEnabled(false);
+    // The meeting-place manager lists and deletes everybody: it is locked too.
+    Cmd_ContactPosition->setEnabled(false);
     setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02b.ico"));
 }
 
@@ -621,6 +678,7 @@ void Frm_Main::UnlockMainWindow()
     Mnu_Set->setEnabled(true);
     Mnu_SetData->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
+    Cmd_ContactPosition->setEnabled(true);
     setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02a.ico"));
 }
 

@@ -1,0 +1,270 @@
+#include "TestSupport.h"
+
+#include "app/Password.h"
+#include "platform/Launcher.h"
+#include "ui/about/AboutInfo.h"
+#include "ui/about/Frm_About.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TstLock : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> f;
+    Frm_Main* w = nullptr;
+    QList<Launcher::Call> calls;
+    bool startSucceeds = true;
+
+    void start(const QString& seq = QStringLiteral("0"), const QString& pass = QString())
+    {
+        f->setSetting("Security", "Seq", seq);
+        if (!pass.isNull())
+            f->setSetting("Security", "Pass", pass);
+        w = f->start();
+        QVERIFY(w);
+    }
+
+    QList<bool> governed() const
+    {
+        return {w->Lst_Name->isEnabled(), w->Cmd_SEX->isEnabled(), w->Mnu_Set->isEnabled(),
+                w->Mnu_SetData->isEnabled(), w->Cmb_ContactPosition->isEnabled(),
+                w->Cmd_ContactPosition->isEnabled()};
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        calls.clear();
+        startSucceeds = true;
+        Launcher::setHook([this](const Launcher::Call& call) {
+            calls << call;
+            return startSucceeds;
+        });
+    }
+    void cleanup()
+    {
+        verifyNothingLeftOver(*f);
+        f.reset();
+    }
+
+    void lockAnsweredYesAndNo()
+    {
+        start("-1", Password::hash("pw"));
+        // Started locked; unlock first.
+        f->dialogs.answerInput(QStringLiteral("pw"));
+        w->Cmd_Sec->click();
+        QCOMPARE(governed(), QList<bool>(6, true));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
+
+        const QString question = QStringLiteral("セキュリティ機能を起動します。\n解除するにはパスワードが必要ですがよろしいですか？");
+        f->dialogs.answer(QMessageBox::No);
+        w->Cmd_Sec->click();
+        verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QCOMPARE(governed(), QList<bool>(6, true));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
+
+        f->dialogs.answer(QMessageBox::Yes);
+        w->Cmd_Sec->click();
+        QCOMPARE(governed(), QList<bool>(6, false));
+        QCOMPARE(f->state.SecurityLocked, qint16(-1));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02b.ico")));
+        QVERIFY(w->Cmd_Exit->isEnabled() && w->Mnu_About->isEnabled() && w->Cmd_Sec->isEnabled());
+        // The lock is never saved.
+        QCOMPARE(f->setting("Security", "Seq"), QStringLiteral("-1"));
+    }
+
+    void unlock_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<bool>("unlocks");
+        QTest::newRow("right") << "Himitsu 1" << std::optional<QString>("Himitsu 1") << true;
+        QTest::newRow("letter case") << "Himitsu 1" << std::optional<QString>("himitsu 1") << false;
+        QTest::newRow("trailing blank") << "Himitsu 1" << std::optional<QString>("Himitsu 1 ") << false;
+        QTest::newRow("full-width") << "Himitsu 1" << std::optional<QString>("Ｈimitsu 1") << false;
+        QTest::newRow("cancel") << "Himitsu 1" << std::optional<QString>() << false;
+        QTest::newRow("empty password, cancel") << "" << std::optional<QString>() << true;
+        QTest::newRow("empty password, text") << "" << std::optional<QString>("x") << false;
+    }
+    void unlock()
+    {
+        QFETCH(QString, password);
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(bool, unlocks);
+        start("-1", password.isEmpty() ? QString("") : Password::hash(password));
+        f->dialogs.answerInput(typed);
+        if (!unlocks)
+            f->dialogs.answer(QMessageBox::Ok);
+        w->Cmd_Sec->click();
+        const RecordedBox prompt = f->dialogs.boxes.value(0);
+        QVERIFY(prompt.isInput);
+        QVERIFY(prompt.masked);
+        QCOMPARE(prompt.caption, QStringLiteral("ピポラ帳　Ver2.00"));
+        QCOMPARE(prompt.text, QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"));
+        QCOMPARE(governed(), QList<bool>(6, unlocks));
+        if (!unlocks) {
+            verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"), QMessageBox::Warning);
+            // A further click asks for the password again.
+            f->dialogs.answerInput(std::nullopt);
+            if (!password.isEmpty())
+                f->dialogs.answer(QMessageBox::Ok);
+            w->Cmd_Sec->click();
+            QVERIFY(f->dialogs.boxes.value(2).isInput);
+        }
+    }
+
+    void clearPasswordIsHashedAtStart()
+    {
+        start("-1", "clear text");
+        const QString stored = f->setting("Security", "Pass").value_or(QString());
+        QVERIFY(Password::isHash(stored));
+        QVERIFY(!stored.contains(QStringLiteral("clear text")));
+        QVERIFY(Password::verify("clear text", stored));
+        f->dialogs.answerInput(QStringLiteral("clear text"));
+        w->Cmd_Sec->click();
+        QCOMPARE(governed(), QList<bool>(6, true));
+    }
+
+    void copyButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("question"); // empty: no question
+        QTest::newRow("mail, yes") << "Cmd_PstMail" << "a@example.jp" << QMessageBox::Yes
+                                   << "メールアドレス「 a@example.jp 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("second mail, no") << "Cmd_PstMail2" << "b@example.jp" << QMessageBox::No
+                                         << "メールアドレス「 b@example.jp 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("homepage of blanks") << "Cmd_PstHP" << "   " << QMessageBox::Yes
+                                            << "ホームページアドレス「     」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("note") << "Cmd_PstTuiki" << "隣の席" << QMessageBox::Yes
+                              << "出会った場所の追記項目「 隣の席 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("empty label") << "Cmd_PstHP2" << "" << QMessageBox::Yes << "";
+    }
+    void copyButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, question);
+        start();
+        const QHash<QString, QLabel*> labels = {{"Cmd_PstMail", w->Lab_MailAddress}, {"Cmd_PstMail2", w->Lab_MailAddress2},
+                                                {"Cmd_PstHP", w->Lab_HP}, {"Cmd_PstHP2", w->Lab_HP2},
+                                                {"Cmd_PstTuiki", w->Lab_ContactEtc}};
+        labels[button]->setText(text);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (!question.isEmpty())
+            f->dialogs.answer(answer);
+        w->findChild<QToolButton*>(button)->click();
+        if (question.isEmpty()) {
+            QVERIFY(f->dialogs.boxes.isEmpty());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        verifyBox(f->dialogs.boxes.value(0), question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Yes);
+        QCOMPARE(QGuiApplication::clipboard()->text(), answer == QMessageBox::Yes ? text : QStringLiteral("before"));
+    }
+
+    void launching_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("program"); // empty: nothing started
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("mail with prefix") << "Lab_MailAddress" << "/opt/メール ソフト" << "mailer" << "mailto:"
+                                          << "/opt/メール ソフト/mailer" << "mailto:a@b.jp; rm -rf ~";
+        QTest::newRow("mail without prefix") << "Lab_MailAddress2" << "/usr/bin" << "mailer" << ""
+                                             << "/usr/bin/mailer" << "a@b.jp; rm -rf ~";
+        QTest::newRow("browser in the root folder") << "Lab_HP" << "/" << "browser" << "mailto:"
+                                                    << "//browser" << "a@b.jp; rm -rf ~";
+        QTest::newRow("empty folder") << "Lab_HP2" << "" << "browser" << "" << "/browser" << "a@b.jp; rm -rf ~";
+        QTest::newRow("no program chosen") << "Lab_MailAddress" << "/usr/bin" << "" << "mailto:" << "" << "";
+    }
+    void launching()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QFETCH(QString, prefix);
+        QFETCH(QString, program);
+        QFETCH(QString, argument);
+        start();
+        f->state.MailFPath = f->state.WWWFPath = folder;
+        f->state.MailFName = f->state.WWWFName = file;
+        f->state.MailAdd = prefix;
+        auto* l = w->findChild<QLabel*>(label);
+        l->setText(QStringLiteral("a@b.jp; rm -rf ~"));
+        QTest::mouseClick(l, Qt::LeftButton);
+        if (program.isEmpty()) {
+            QVERIFY(calls.isEmpty());
+            return;
+        }
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].program, program);
+        QCOMPARE(calls[0].arguments, QStringList{argument});
+        // A label of blanks starts nothing.
+        l->setText(QStringLiteral("  "));
+        QTest::mouseClick(l, Qt::LeftButton);
+        QCOMPARE(calls.size(), 1);
+    }
+
+    void failureToStart()
+    {
+        start();
+        startSucceeds = false;
+        f->state.MailFName = f->state.WWWFName = QStringLiteral("missing");
+        w->Lab_MailAddress->setText(QStringLiteral("a@b.jp"));
+        w->Lab_HP->setText(QStringLiteral("https://example.jp/"));
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(w->Lab_MailAddress, Qt::LeftButton);
+        QTest::mouseClick(w->Lab_HP, Qt::LeftButton);
+        verifyBox(f->dialogs.boxes.value(0), QStringLiteral("なんらかの理由で起動できません。メーラーの設定をもう一度行ってください。"),
+                  QMessageBox::Warning);
+        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("なんらかの理由で起動できません。ブラウザの設定をもう一度行ってください。"),
+                  QMessageBox::Warning);
+    }
+
+    void aboutWindow()
+    {
+        start();
+        f->state.MailFName = QStringLiteral("mailer");
+        f->state.MailFPath = QStringLiteral("/usr/bin");
+        f->state.MailAdd = QStringLiteral("mailto:");
+        whenOpens<Frm_About>([this](Frm_About* about) {
+            QCOMPARE(about->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00のバージョン情報"));
+            QCOMPARE(about->lblTitle->text(), QStringLiteral("ピポラ帳　Ver2.00"));
+            QCOMPARE(about->lblC->text(), QStringLiteral("このプログラムのご意見、苦情はEmailにてお願いします。\n"));
+            QCOMPARE(about->Label1->text(), QStringLiteral("警告："));
+            QCOMPARE(about->lblDisclaimer->text(), AboutInfo::terms().join(u'\n'));
+            QTest::mouseClick(about->lblMail, Qt::LeftButton);
+            QTest::mouseClick(about->lblHP, Qt::LeftButton); // no browser chosen: nothing
+            QVERIFY(about->cmdOK->isDefault());
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        w->Mnu_About->trigger();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].program, QStringLiteral("/usr/bin/mailer"));
+        QCOMPARE(calls[0].arguments, QStringList{QStringLiteral("mailto:") + AboutInfo::mailAddress()});
+        whenOpens<Frm_About>([](Frm_About* about) { QTest::keyClick(about, Qt::Key_Return); });
+        w->Mnu_About->trigger();
+    }
+};
+
+QTEST_MAIN(TstLock)
+#include "tst_lock.moc"
