@@ -1,0 +1,437 @@
+#include "ui/places/Frm_ContactPosition.h"
+
+#include "app/AppState.h"
+#include "db/ContactDb.h"
+#include "db/Listing.h"
+#include "platform/Dialogs.h"
+#include "platform/Twips.h"
+#include "ui/Artwork.h"
+#include "ui/CentreOverMain.h"
+#include "ui/main/Frm_Main.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <functional>
+
+namespace
+{
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A button with its picture above its caption. A push button rather than a tool button: only
+// a push button can be the dialog's default button, which Enter presses.
+class PictureButton : public QPushButton
+{
+public:
+    PictureButton(Artwork::Picture picture, const QString& text, QWidget* parent)
+        : QPushButton(Artwork::icon(picture), text, parent)
+    {
+        setIconSize(QSize(28, 28));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+
+        QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        if (isDown())
+            area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+        const int textHeight = fontMetrics().height();
+        const QSize picture = iconSize();
+        const int top = area.top() + (area.height() - picture.height() - textHeight) / 2;
+        const QRect pictureRect(area.left() + (area.width() - picture.width()) / 2, top,
+                                picture.width(), picture.height());
+        painter.drawPixmap(pictureRect,
+                           icon().pixmap(picture, isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        const QRect textRect(area.left(), pictureRect.bottom() + 1, area.width(), textHeight);
+        painter.drawItemText(textRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(),
+                             caption, QPalette::ButtonText);
+    }
+};
+
+// The place list tells which mouse button went down once the press has moved the selection.
+// Only the left button moves it: as in the desktop's own list boxes, another button leaves
+// the selection where it was.
+class PlaceList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    std::function<void(Qt::MouseButton)> mouseDown;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            QListWidget::mousePressEvent(event);
+        else
+            event->accept();
+        if (mouseDown)
+            mouseDown(event->button());
+    }
+};
+
+// Only the blank U+0020 is trimmed: a full-width blank at either end is part of the name.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString itemQuestion(const QString& name)
+{
+    return QStringLiteral("項目［ ") + name + QStringLiteral(" ］");
+}
+
+} // namespace
+
+Frm_ContactPosition::Frm_ContactPosition(AppState& state, Frm_Main& main, QWidget* parent)
+    : QDialog(parent), m_state(state), m_main(main)
+{
+    setObjectName(QStringLiteral("Frm_ContactPosition"));
+    // A fixed border with neither minimise nor maximise button.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(Artwork::icon(Artwork::Picture::AppIcon));
+    buildWindow();
+    Form_Load();
+}
+
+Frm_ContactPosition::~Frm_ContactPosition() = default;
+
+void Frm_ContactPosition::buildWindow()
+{
+    setFixedSize(Twips::size(6210, 4080));
+
+    auto* places = named(new PlaceList(this), "Lst_ContactPosition");
+    places->mouseDown = [this](Qt::MouseButton button) { Lst_ContactPosition_MouseDown(button); };
+    Lst_ContactPosition = places;
+    Lst_ContactPosition->setGeometry(Twips::rect(45, 45, 3030, 2760));
+    Lst_ContactPosition->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    // The codes, row for row with the names: never shown.
+    Lst_ContactPositionCD = named(new QListWidget(this), "Lst_ContactPositionCD");
+    Lst_ContactPositionCD->setGeometry(Twips::rect(2565, 45, 510, 2760));
+    Lst_ContactPositionCD->hide();
+
+    Lst_Name = named(new QListWidget(this), "Lst_Name");
+    Lst_Name->setGeometry(Twips::rect(3150, 45, 3030, 2760));
+    Lst_Name->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette grey = Lst_Name->palette();
+    grey.setColor(QPalette::Base, QColor(192, 192, 192));
+    Lst_Name->setPalette(grey);
+
+    Lab_ContactPosition =
+        named(new QLabel(QStringLiteral("出会った場所："), this), "Lab_ContactPosition");
+    Lab_ContactPosition->setGeometry(Twips::rect(90, 2970, 1320, 195));
+    Lab_ContactPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont labelFont = Lab_ContactPosition->font();
+    labelFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP")});
+    labelFont.setPointSize(9);
+    labelFont.setItalic(true);
+    Lab_ContactPosition->setFont(labelFont);
+
+    Txt_Contactposition = named(new QLineEdit(this), "Txt_Contactposition");
+    Txt_Contactposition->setGeometry(Twips::rect(1440, 2925, 4695, 270));
+
+    auto button = [this](const char* name, Artwork::Picture picture, const QString& text,
+                         int left) {
+        auto* b = named(new PictureButton(picture, text, this), name);
+        b->setGeometry(Twips::rect(left, 3285, 825, 780));
+        return b;
+    };
+    Cmd_Clear = button("Cmd_Clear", Artwork::Picture::Clear, QStringLiteral("クリア"), 90);
+    Cmd_Add = button("Cmd_Add", Artwork::Picture::Add, QStringLiteral("追加"), 945);
+    Cmd_Upd = button("Cmd_Upd", Artwork::Picture::Modify, QStringLiteral("修正"), 1980);
+    Cmd_Del = button("Cmd_Del", Artwork::Picture::Delete, QStringLiteral("削除"), 3015);
+    Cmd_Close = button("Cmd_Close", Artwork::Picture::Close, QStringLiteral("閉じる"), 5310);
+    Cmd_Add->setDefault(true);
+
+    connect(Cmd_Clear, &QPushButton::clicked, this, &Frm_ContactPosition::Cmd_Clear_Click);
+    connect(Cmd_Add, &QPushButton::clicked, this, &Frm_ContactPosition::Cmd_Add_Click);
+    connect(Cmd_Upd, &QPushButton::clicked, this, &Frm_ContactPosition::Cmd_Upd_Click);
+    connect(Cmd_Del, &QPushButton::clicked, this, &Frm_ContactPosition::Cmd_Del_Click);
+    connect(Cmd_Close, &QPushButton::clicked, this, &Frm_ContactPosition::Cmd_Close_Click);
+
+    // The user mostly comes to type a new place: the text box has the focus at first.
+    Txt_Contactposition->setFocus();
+}
+
+void Frm_ContactPosition::Form_Load()
+{
+    CentreOverMain(this, &m_main);
+    setWindowTitle(m_state.AppTitle + QStringLiteral("　～　出会った場所の追加・変更・削除　～"));
+    FillPlaceManagerList();
+}
+
+bool Frm_ContactPosition::FillPlaceManagerList()
+{
+    const bool ok =
+        Listing::forEachPlace(*m_state.ContactDb, [this](const QString& name, const QString& code) {
+            Lst_ContactPosition->addItem(name);
+            Lst_ContactPositionCD->addItem(code);
+        });
+    if (!ok) {
+        Dialogs::notice(this,
+                        QStringLiteral("出会った場所の一覧を読み込めませんでした。\n") +
+                            m_state.ContactDb->lastError(),
+                        Dialogs::Icon::Critical);
+    }
+    return ok;
+}
+
+void Frm_ContactPosition::refillPlaceLists()
+{
+    Lst_ContactPosition->clear();
+    Lst_ContactPositionCD->clear();
+    FillPlaceManagerList();
+}
+
+void Frm_ContactPosition::reportFailure(const QString& what, const QString& engineText)
+{
+    Dialogs::notice(this, what + u'\n' + engineText, Dialogs::Icon::Critical);
+    // Whatever the lists showed before may no longer be what is stored: show the stored places
+    // afresh, and no people until a place is picked again.
+    Lst_Name->clear();
+    refillPlaceLists();
+}
+
+int Frm_ContactPosition::selectedPlaceRow() const
+{
+    const int row = Lst_ContactPosition->currentRow();
+    if (row < 0 || !Lst_ContactPosition->item(row)->isSelected())
+        return -1;
+    return row;
+}
+
+QVariant Frm_ContactPosition::placeCodeAt(int row) const
+{
+    const QListWidgetItem* item = Lst_ContactPositionCD->item(row);
+    const QString text = item ? item->text() : QString();
+    bool ok = false;
+    const qlonglong code = text.toLongLong(&ok);
+    return ok ? QVariant(code) : QVariant(text);
+}
+
+bool Frm_ContactPosition::refuseTooLongName()
+{
+    if (Txt_Contactposition->text().size() <= MaxNameLength)
+        return false;
+    Dialogs::notice(this, QStringLiteral("出会った場所は５０文字までです。"),
+                    Dialogs::Icon::Critical);
+    Txt_Contactposition->setFocus();
+    return true;
+}
+
+void Frm_ContactPosition::Lst_ContactPosition_MouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    const int row = selectedPlaceRow();
+    if (row < 0)
+        return;
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT Name , NickName FROM TB_MstData Where ContactPositionCD = ?"),
+        {placeCodeAt(row)});
+    QStringList people;
+    while (rs.next())
+        people << Listing::contactText(rs.text(QStringLiteral("nickname")),
+                                       rs.text(QStringLiteral("name")));
+    if (!rs.ok()) {
+        reportFailure(QStringLiteral("この出会った場所の人を読み込めませんでした。"),
+                      rs.errorText());
+        return;
+    }
+    Lst_Name->clear();
+    Lst_Name->addItems(people);
+    Txt_Contactposition->setText(trimBlanks(Lst_ContactPosition->item(row)->text()));
+    Txt_Contactposition->setFocus();
+}
+
+std::optional<qint16> Frm_ContactPosition::NextPlaceCode(QString* problem)
+{
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT MAX(ContactPositionCD) AS maxCD From TB_ContactPosition"));
+    const bool gotRow = rs.next();
+    if (!rs.ok()) {
+        if (problem)
+            *problem = QStringLiteral("出会った場所を追加できませんでした。\n") + rs.errorText();
+        return std::nullopt;
+    }
+    const QVariant highest = gotRow ? rs.value(QStringLiteral("maxCD")) : QVariant();
+    qlonglong code = highest.isNull() ? 1 : highest.toLongLong() + 1;
+    // A place coded like "every place" could never be chosen on its own in the main window.
+    if (code == AllPlacesCode)
+        ++code;
+    if (code > HighestPlaceCode) {
+        if (problem)
+            *problem = QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
+                                      "これ以上追加できません。");
+        return std::nullopt;
+    }
+    return qint16(code);
+}
+
+void Frm_ContactPosition::Cmd_Add_Click()
+{
+    if (refuseTooLongName())
+        return;
+    const QString name = trimBlanks(Txt_Contactposition->text());
+    if (name.isEmpty())
+        return;
+    for (int i = 0; i < Lst_ContactPosition->count(); ++i) {
+        if (Lst_ContactPosition->item(i)->text() == name)
+            return;
+    }
+    if (!Dialogs::askYesNo(this,
+                           itemQuestion(name) + QStringLiteral("を追加しますがよろしいですか？"),
+                           Dialogs::Icon::Information, Dialogs::Answer::Yes))
+        return;
+
+    QString problem;
+    const std::optional<qint16> code = NextPlaceCode(&problem);
+    if (!code) {
+        Dialogs::notice(this, problem, Dialogs::Icon::Critical);
+        refillPlaceLists();
+        return;
+    }
+    if (!m_state.ContactDb->execute(
+            QStringLiteral("INSERT INTO TB_ContactPosition(ContactPositionCD , ContactPositionNM) "
+                           "VALUES(?, ?)"),
+            {int(*code), name})) {
+        reportFailure(QStringLiteral("出会った場所を追加できませんでした。"),
+                      m_state.ContactDb->lastError());
+        return;
+    }
+    Txt_Contactposition->clear();
+    refillPlaceLists();
+}
+
+void Frm_ContactPosition::Cmd_Upd_Click()
+{
+    if (refuseTooLongName())
+        return;
+    const QString name = trimBlanks(Txt_Contactposition->text());
+    const int row = selectedPlaceRow();
+    if (row < 0)
+        return;
+    const QString current = Lst_ContactPosition->item(row)->text();
+    if (name == current)
+        return;
+    if (!Dialogs::askYesNo(this,
+                           itemQuestion(current) + QStringLiteral("の名称を\n") +
+                               itemQuestion(name) +
+                               QStringLiteral("に変更しますがよろしいですか？"),
+                           Dialogs::Icon::Information, Dialogs::Answer::No))
+        return;
+    if (!m_state.ContactDb->execute(
+            QStringLiteral("UPDATE TB_ContactPosition SET "
+                           "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
+            {name, placeCodeAt(row)})) {
+        reportFailure(QStringLiteral("出会った場所の名称を変更できませんでした。"),
+                      m_state.ContactDb->lastError());
+        return;
+    }
+    Txt_Contactposition->clear();
+    Lst_Name->clear();
+    refillPlaceLists();
+}
+
+void Frm_ContactPosition::Cmd_Del_Click()
+{
+    const int row = selectedPlaceRow();
+    if (row < 0)
+        return;
+    // The count is that of the place last picked with the mouse, which the list of people
+    // shows; it is not asked of the database again.
+    QString question = itemQuestion(Lst_ContactPosition->item(row)->text()) +
+                       QStringLiteral("を削除しますがよろしいですか？\n");
+    if (Lst_Name->count() > 0)
+        question += QStringLiteral("また、この項目を削除すると") +
+                    QString::number(Lst_Name->count()) +
+                    QStringLiteral("人のデータも削除されます。");
+    if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
+        return;
+
+    // A place without its people, or people under a place that is gone, must never be left
+    // behind: both deletions stand or fall together.
+    ContactDb& db = *m_state.ContactDb;
+    const QVariant code = placeCodeAt(row);
+    const bool deleted =
+        db.beginTransaction() &&
+        db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),
+                   {code}) &&
+        db.execute(QStringLiteral("Delete From TB_MstData Where ContactPositionCD = ?"), {code}) &&
+        db.commit();
+    if (!deleted) {
+        const QString error = db.lastError();
+        db.rollback();
+        reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
+                                     "場所も人のデータも元のままです。"),
+                      error);
+        return;
+    }
+    Txt_Contactposition->clear();
+    Lst_Name->clear();
+    refillPlaceLists();
+}
+
+void Frm_ContactPosition::Cmd_Clear_Click()
+{
+    Txt_Contactposition->clear();
+    Txt_Contactposition->setFocus();
+}
+
+void Frm_ContactPosition::Cmd_Close_Click()
+{
+    close();
+}
+
+void Frm_ContactPosition::done(int result)
+{
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void Frm_ContactPosition::Form_Unload()
+{
+    // The main list must reflect every change made here, and a filter row may name a place
+    // that is gone: rebuild the filter and list everybody of the current sex filter.
+    m_main.FillMainPlaceCombo();
+    m_main.Cmb_ContactPosition->setCurrentIndex(0);
+    m_main.Cmb_ContactPosition_Click();
+}
+
+void Frm_ContactPosition::keyPressEvent(QKeyEvent* event)
+{
+    // The window closes by its close button or its close box only; Escape is not a way out.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,705 @@
+#include "TestSupport.h"
+
+#include "platform/Twips.h"
+#include "ui/Artwork.h"
+#include "ui/main/Frm_Main.h"
+#include "ui/places/Frm_ContactPosition.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace
+{
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList comboTexts(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+const QString TooLong = QStringLiteral("出会った場所は５０文字までです。");
+
+QString addQuestion(const QString& name)
+{
+    return QStringLiteral("項目［ ") + name + QStringLiteral(" ］を追加しますがよろしいですか？");
+}
+
+QString renameQuestion(const QString& from, const QString& to)
+{
+    return QStringLiteral("項目［ ") + from + QStringLiteral(" ］の名称を\n項目［ ") + to +
+           QStringLiteral(" ］に変更しますがよろしいですか？");
+}
+
+QString deleteQuestion(const QString& name, int people)
+{
+    QString text =
+        QStringLiteral("項目［ ") + name + QStringLiteral(" ］を削除しますがよろしいですか？\n");
+    if (people > 0)
+        text += QStringLiteral("また、この項目を削除すると") + QString::number(people) +
+                QStringLiteral("人のデータも削除されます。");
+    return text;
+}
+
+// What SQLite and Qt report for a statement stopped by RAISE(ABORT, 'disk full').
+const QString DiskFull = QStringLiteral("disk full Unable to fetch row");
+
+} // namespace
+
+class TstPlaces : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> f;
+    Frm_Main* w = nullptr;
+    std::unique_ptr<Frm_ContactPosition> d;
+
+    // えきまえ (code 1): みか ( 佐藤 美香 ) and けんじ; カフェ (2): あや; こうえん (5): nobody.
+    void addPlacesAndPeople()
+    {
+        f->addPlace(2, QStringLiteral("カフェ"));
+        f->addPlace(1, QStringLiteral("えきまえ"));
+        f->addPlace(5, QStringLiteral("こうえん"));
+        f->addContact({.id = 1,
+                       .nickName = QStringLiteral("みか"),
+                       .sex = 0,
+                       .place = 1,
+                       .name = QStringLiteral("佐藤 美香")});
+        f->addContact({.id = 2, .nickName = QStringLiteral("けんじ"), .sex = 1, .place = 1});
+        f->addContact({.id = 3, .nickName = QStringLiteral("あや"), .sex = 0, .place = 2});
+        f->exec(QStringLiteral("UPDATE TB_MstData SET Name = NULL WHERE ID = 2"));
+    }
+
+    void open()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        d->show();
+    }
+
+    // A press of a mouse button over a row of the place list.
+    void press(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QListWidget* list = d->Lst_ContactPosition;
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), button, {}, at);
+    }
+
+    int selectedRow() const
+    {
+        const int row = d->Lst_ContactPosition->currentRow();
+        return row >= 0 && d->Lst_ContactPosition->item(row)->isSelected() ? row : -1;
+    }
+
+    QList<QVariantList> storedPlaces() const
+    {
+        return f->rows(QStringLiteral("SELECT ContactPositionCD, ContactPositionNM FROM "
+                                      "TB_ContactPosition ORDER BY ContactPositionCD"));
+    }
+    QList<QVariantList> storedPeople() const
+    {
+        return f->rows(QStringLiteral("SELECT ID, ContactPositionCD FROM TB_MstData ORDER BY ID"));
+    }
+
+    // The state after every Add, Rename or Delete that reached the database.
+    void verifyNothingSelected()
+    {
+        QCOMPARE(selectedRow(), -1);
+        QVERIFY(d->Txt_Contactposition->text().isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        addPlacesAndPeople();
+    }
+    void cleanup()
+    {
+        if (d && d->isVisible())
+            d->close();
+        d.reset();
+        verifyNothingLeftOver(*f);
+        f.reset();
+        w = nullptr;
+    }
+
+    void layout()
+    {
+        open();
+        QCOMPARE(d->windowTitle(),
+                 appTitle() + QStringLiteral("　～　出会った場所の追加・変更・削除　～"));
+        QCOMPARE(d->size(), Twips::size(6210, 4080));
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QVERIFY(
+            !(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(d->Lst_ContactPosition->geometry(), Twips::rect(45, 45, 3030, 2760));
+        QCOMPARE(d->Lst_ContactPositionCD->geometry(), Twips::rect(2565, 45, 510, 2760));
+        QVERIFY(!d->Lst_ContactPositionCD->isVisibleTo(d.get()));
+        QCOMPARE(d->Lst_Name->geometry(), Twips::rect(3150, 45, 3030, 2760));
+        QCOMPARE(d->Lst_Name->palette().color(QPalette::Base), QColor(192, 192, 192));
+        QCOMPARE(d->Lab_ContactPosition->text(), QStringLiteral("出会った場所："));
+        QCOMPARE(d->Lab_ContactPosition->geometry(), Twips::rect(90, 2970, 1320, 195));
+        QVERIFY(d->Lab_ContactPosition->alignment() & Qt::AlignRight);
+        QVERIFY(d->Lab_ContactPosition->font().italic());
+        QCOMPARE(d->Lab_ContactPosition->font().pointSize(), 9);
+        QCOMPARE(d->Txt_Contactposition->geometry(), Twips::rect(1440, 2925, 4695, 270));
+
+        const QList<std::tuple<QPushButton*, QString, Artwork::Picture, int>> buttons = {
+            {d->Cmd_Clear, "クリア", Artwork::Picture::Clear, 90},
+            {d->Cmd_Add, "追加", Artwork::Picture::Add, 945},
+            {d->Cmd_Upd, "修正", Artwork::Picture::Modify, 1980},
+            {d->Cmd_Del, "削除", Artwork::Picture::Delete, 3015},
+            {d->Cmd_Close, "閉じる", Artwork::Picture::Close, 5310},
+        };
+        for (const auto& [button, text, picture, left] : buttons) {
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->geometry(), Twips::rect(left, 3285, 825, 780));
+            QCOMPARE(buttonImage(button),
+                     Artwork::icon(picture).pixmap(32, 32).toImage().convertToFormat(
+                         QImage::Format_ARGB32));
+            QCOMPARE(button->isDefault(), button == d->Cmd_Add);
+        }
+        for (const char* name :
+             {"Lst_ContactPosition", "Lst_ContactPositionCD", "Lst_Name", "Txt_Contactposition",
+              "Cmd_Clear", "Cmd_Add", "Cmd_Upd", "Cmd_Del", "Cmd_Close"})
+            QVERIFY2(d->findChild<QWidget*>(QString::fromLatin1(name)), name);
+    }
+
+    void centredOverTheMainWindow()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+        w->move(300, 200);
+        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        const QPoint offset = QRect(d->pos(), d->size()).center() - w->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void opensWithThePlacesByName()
+    {
+        open();
+        QCOMPARE(listTexts(d->Lst_ContactPosition),
+                 (QStringList{"えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(listTexts(d->Lst_ContactPositionCD), (QStringList{"1", "2", "5"}));
+        QCOMPARE(selectedRow(), -1);
+        QVERIFY(d->Lst_Name->count() == 0);
+        QVERIFY(d->Txt_Contactposition->text().isEmpty());
+    }
+
+    void pickListsThePeopleOfThePlace()
+    {
+        f->addPlace(7, QStringLiteral(" 　みなと　 "));
+        f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 7});
+        open();
+        const QStringList places = listTexts(d->Lst_ContactPosition);
+        press(places.indexOf(QStringLiteral("えきまえ")));
+        QCOMPARE(selectedRow(), places.indexOf(QStringLiteral("えきまえ")));
+        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("えきまえ"));
+        QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+
+        // Only the blanks go from the name put in the box; full-width blanks stay.
+        press(places.indexOf(QStringLiteral(" 　みなと　 ")));
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("　みなと　"));
+        QCOMPARE(listTexts(d->Lst_Name), QStringList{"たく"});
+
+        press(places.indexOf(QStringLiteral("こうえん"))); // nobody filed there
+        QCOMPARE(d->Lst_Name->count(), 0);
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("こうえん"));
+    }
+
+    void onlyTheLeftButtonPicks()
+    {
+        open();
+        press(0);
+        d->Txt_Contactposition->setText(QStringLiteral("typed"));
+        press(1, Qt::RightButton);
+        press(1, Qt::MiddleButton);
+        QCOMPARE(selectedRow(), 0);
+        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("typed"));
+    }
+
+    void keysMoveTheSelectionWithoutPicking()
+    {
+        open();
+        press(0);
+        QTest::keyClick(d->Lst_ContactPosition, Qt::Key_Down);
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("えきまえ"));
+    }
+
+    void add_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused as too long
+        const QString fifty = QString(50, u'あ');
+        QTest::newRow("50 characters") << fifty << fifty;
+        QTest::newRow("51 characters") << fifty + u'い' << QString();
+        QTest::newRow("51 before trimming") << QStringLiteral(" ") + fifty << QString();
+        QTest::newRow("50 with blanks, trimmed")
+            << QStringLiteral("  ") + QString(46, u'x') + QStringLiteral("  ") << QString(46, u'x');
+        QTest::newRow("half-width characters count one") << QString(50, u'ｱ') << QString(50, u'ｱ');
+        const QString yoshi = QStringLiteral("𠮷");
+        QTest::newRow("25 surrogate pairs are 50") << yoshi.repeated(25) << yoshi.repeated(25);
+        QTest::newRow("25 surrogate pairs and one more") << yoshi.repeated(25) + u'a' << QString();
+        QTest::newRow("blanks trimmed") << QStringLiteral("  みなと  ") << QStringLiteral("みなと");
+        QTest::newRow("full-width blanks kept")
+            << QStringLiteral("　みなと　") << QStringLiteral("　みなと　");
+        QTest::newRow("a quote") << QStringLiteral("Joe's Bar") << QStringLiteral("Joe's Bar");
+        QTest::newRow("statement text") << QStringLiteral(" '; DELETE FROM TB_MstData; -- ")
+                                        << QStringLiteral("'; DELETE FROM TB_MstData; --");
+    }
+    void add()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        open();
+        press(1); // カフェ: its people stay listed after the Add
+        d->Txt_Contactposition->setText(typed);
+        if (stored.isEmpty()) {
+            f->dialogs.answer(QMessageBox::Ok);
+            d->Cmd_Add->click();
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
+            QCOMPARE(d->Txt_Contactposition->text(), typed);
+            QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+            QCOMPARE(storedPlaces().size(), 3);
+            return;
+        }
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Add->click();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], addQuestion(stored), QMessageBox::Information,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionNM FROM TB_ContactPosition "
+                                          "WHERE ContactPositionCD = 6")),
+                 QVariant(stored));
+        QCOMPARE(storedPeople().size(), 3);
+        QVERIFY(listTexts(d->Lst_ContactPosition).contains(stored));
+        QCOMPARE(d->Lst_ContactPositionCD->item(listTexts(d->Lst_ContactPosition).indexOf(stored))
+                     ->text(),
+                 QStringLiteral("6"));
+        QCOMPARE(listTexts(d->Lst_Name), QStringList{"あや"});
+        verifyNothingSelected();
+    }
+
+    void enterPressesAdd()
+    {
+        open();
+        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::keyClick(d->Txt_Contactposition, Qt::Key_Return);
+        QCOMPARE(f->dialogs.texts(), QStringList{addQuestion(QStringLiteral("みなと"))});
+        QCOMPARE(storedPlaces().size(), 4);
+    }
+
+    void addAnsweredNoStoresNothing()
+    {
+        open();
+        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::No);
+        d->Cmd_Add->click();
+        QCOMPARE(f->dialogs.texts(), QStringList{addQuestion(QStringLiteral("みなと"))});
+        QCOMPARE(storedPlaces().size(), 3);
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("みなと"));
+    }
+
+    void addIgnoresOnlyIdenticalNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("identical") << "Cafe" << false;
+        QTest::newRow("identical once trimmed") << "  カフェ " << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks only") << "    " << false;
+        QTest::newRow("other letter case") << "cafe" << true;
+        QTest::newRow("full-width letters") << "Ｃａｆｅ" << true;
+        QTest::newRow("half-width katakana") << "ｶﾌｪ" << true;
+        QTest::newRow("hiragana") << "かふぇ" << true;
+        QTest::newRow("full-width blank only") << "　" << true;
+    }
+    void addIgnoresOnlyIdenticalNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, added);
+        f->addPlace(3, QStringLiteral("Cafe"));
+        open();
+        d->Txt_Contactposition->setText(typed);
+        if (added)
+            f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Add->click();
+        QCOMPARE(f->dialogs.boxes.size(), added ? 1 : 0);
+        QCOMPARE(storedPlaces().size(), added ? 5 : 4);
+        QCOMPARE(d->Lst_ContactPosition->count(), added ? 5 : 4);
+    }
+
+    void nextCode_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("next");
+        QTest::newRow("1, 2, 5") << QList<int>{1, 2, 5} << 6;
+        QTest::newRow("empty table") << QList<int>{} << 1;
+        QTest::newRow("after 998, 999 is skipped") << QList<int>{998} << 1000;
+        QTest::newRow("after a stored 999") << QList<int>{3, 999} << 1000;
+        QTest::newRow("the last code") << QList<int>{32766} << 32767;
+    }
+    void nextCode()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(int, next);
+        f->exec(QStringLiteral("DELETE FROM TB_ContactPosition"));
+        for (int code : codes)
+            f->addPlace(code, QStringLiteral("場所") + QString::number(code));
+        open();
+        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Add->click();
+        QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionCD FROM TB_ContactPosition "
+                                          "WHERE ContactPositionNM = ?"),
+                           {QStringLiteral("みなと")}),
+                 QVariant(qlonglong(next)));
+    }
+
+    void noCodeLeftRefusesTheAdd()
+    {
+        f->addPlace(32767, QStringLiteral("さいご"));
+        open();
+        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        d->Cmd_Add->click();
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1],
+                  QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
+                                 "これ以上追加できません。"),
+                  QMessageBox::Critical);
+        QCOMPARE(storedPlaces().size(), 4);
+        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("みなと"));
+    }
+
+    void deletedHighestCodeIsGivenAgain()
+    {
+        open();
+        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Add->click();
+        const int row = listTexts(d->Lst_ContactPosition).indexOf(QStringLiteral("みなと"));
+        QCOMPARE(d->Lst_ContactPositionCD->item(row)->text(), QStringLiteral("6"));
+        press(row);
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Del->click();
+        d->Txt_Contactposition->setText(QStringLiteral("やま"));
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Add->click();
+        QCOMPARE(storedPlaces().last(), (QVariantList{qlonglong(6), QStringLiteral("やま")}));
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("new name") << "  えきまえ北口 "
+                                  << "えきまえ北口";
+        QTest::newRow("empty name") << ""
+                                    << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("name of another place") << "カフェ"
+                                               << "カフェ";
+        QTest::newRow("a quote") << "Joe's Bar"
+                                 << "Joe's Bar";
+        QTest::newRow("statement text") << "x' WHERE 1=1; --"
+                                        << "x' WHERE 1=1; --";
+    }
+    void rename()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        open();
+        press(0);
+        d->Txt_Contactposition->setText(typed);
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Upd->click();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], renameQuestion(QStringLiteral("えきまえ"), stored),
+                  QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QCOMPARE(storedPlaces(), (QList<QVariantList>{{qlonglong(1), stored},
+                                                      {qlonglong(2), QStringLiteral("カフェ")},
+                                                      {qlonglong(5), QStringLiteral("こうえん")}}));
+        QVERIFY(listTexts(d->Lst_ContactPosition).contains(stored));
+        QCOMPARE(d->Lst_Name->count(), 0);
+        verifyNothingSelected();
+    }
+
+    void renameThatDoesNothing_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("no place selected") << false << "みなと" << QStringList{};
+        QTest::newRow("unchanged name") << true << " えきまえ " << QStringList{};
+        QTest::newRow("answered No")
+            << true << "みなと"
+            << QStringList{renameQuestion(QStringLiteral("えきまえ"), QStringLiteral("みなと"))};
+        QTest::newRow("too long") << true << QString(51, u'あ') << QStringList{TooLong};
+    }
+    void renameThatDoesNothing()
+    {
+        QFETCH(bool, pick);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, boxes);
+        open();
+        if (pick)
+            press(0);
+        d->Txt_Contactposition->setText(typed);
+        for (int i = 0; i < boxes.size(); ++i)
+            f->dialogs.answer(boxes[i] == TooLong ? QMessageBox::Ok : QMessageBox::No);
+        d->Cmd_Upd->click();
+        QCOMPARE(f->dialogs.texts(), boxes);
+        if (boxes == QStringList{TooLong})
+            verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
+        QCOMPARE(storedPlaces().first(), (QVariantList{qlonglong(1), QStringLiteral("えきまえ")}));
+        QCOMPARE(d->Txt_Contactposition->text(), typed);
+        QCOMPARE(selectedRow(), pick ? 0 : -1);
+    }
+
+    void deletePlaceAndItsPeople_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("people");
+        QTest::newRow("two people") << 0 << 1 << 2;
+        QTest::newRow("nobody") << 2 << 5 << 0;
+    }
+    void deletePlaceAndItsPeople()
+    {
+        QFETCH(int, row);
+        QFETCH(int, code);
+        QFETCH(int, people);
+        open();
+        const QString name = d->Lst_ContactPosition->item(row)->text();
+        press(row);
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Del->click();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], deleteQuestion(name, people), QMessageBox::Warning,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_ContactPosition WHERE "
+                                          "ContactPositionCD = ?"),
+                           {code}),
+                 QVariant(qlonglong(0)));
+        QCOMPARE(storedPeople().size(), 3 - people);
+        QCOMPARE(storedPlaces().size(), 2);
+        QVERIFY(!listTexts(d->Lst_ContactPosition).contains(name));
+        QCOMPARE(d->Lst_ContactPositionCD->count(), 2);
+        QCOMPARE(d->Lst_Name->count(), 0);
+        verifyNothingSelected();
+    }
+
+    void deleteThatDoesNothing()
+    {
+        open();
+        d->Cmd_Del->click(); // nothing selected
+        QVERIFY(f->dialogs.boxes.isEmpty());
+        press(0);
+        f->dialogs.answer(QMessageBox::No);
+        d->Cmd_Del->click();
+        QCOMPARE(f->dialogs.texts(), QStringList{deleteQuestion(QStringLiteral("えきまえ"), 2)});
+        QCOMPARE(storedPlaces().size(), 3);
+        QCOMPARE(storedPeople().size(), 3);
+        QCOMPARE(selectedRow(), 0);
+    }
+
+    void deleteCountsThePeopleOfTheMousePick()
+    {
+        f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2});
+        f->addContact({.id = 5, .nickName = QStringLiteral("りょう"), .sex = 1, .place = 2});
+        f->addContact({.id = 6, .nickName = QStringLiteral("ゆう"), .sex = 1, .place = 2});
+        open();
+        press(0);                                              // えきまえ: two people
+        QTest::keyClick(d->Lst_ContactPosition, Qt::Key_Down); // カフェ: four people
+        f->dialogs.answer(QMessageBox::Yes);
+        d->Cmd_Del->click();
+        verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 2),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The selected place goes, with every one of its people.
+        QCOMPARE(storedPlaces(), (QList<QVariantList>{{qlonglong(1), QStringLiteral("えきまえ")},
+                                                      {qlonglong(5), QStringLiteral("こうえん")}}));
+        QCOMPARE(storedPeople(),
+                 (QList<QVariantList>{{qlonglong(1), qlonglong(1)}, {qlonglong(2), qlonglong(1)}}));
+    }
+
+    void failingStatementChangesNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("typed"); // what the box holds afterwards
+        QTest::newRow("deleting the people")
+            << "BEFORE DELETE ON TB_MstData"
+            << "Cmd_Del"
+            << "出会った場所を削除できませんでした。場所も人のデータも元のままです。"
+            << "";
+        QTest::newRow("deleting the place")
+            << "BEFORE DELETE ON TB_ContactPosition"
+            << "Cmd_Del"
+            << "出会った場所を削除できませんでした。場所も人のデータも元のままです。"
+            << "";
+        QTest::newRow("adding") << "BEFORE INSERT ON TB_ContactPosition"
+                                << "Cmd_Add"
+                                << "出会った場所を追加できませんでした。"
+                                << "みなと";
+        QTest::newRow("renaming") << "BEFORE UPDATE ON TB_ContactPosition"
+                                  << "Cmd_Upd"
+                                  << "出会った場所の名称を変更できませんでした。"
+                                  << "みなと";
+    }
+    void failingStatementChangesNothing()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        QFETCH(QString, typed);
+        open();
+        press(1); // カフェ, with あや
+        if (command != u"Cmd_Del")
+            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        // Stored meanwhile, behind the window's back: the refilled list must show it.
+        f->addPlace(8, QStringLiteral("あとから"));
+        f->exec(QStringLiteral("CREATE TRIGGER t ") + trigger +
+                QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+        const auto placesBefore = storedPlaces();
+        const auto peopleBefore = storedPeople();
+
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        d->findChild<QPushButton*>(command)->click();
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1], message + u'\n' + DiskFull, QMessageBox::Critical);
+        QCOMPARE(storedPlaces(), placesBefore);
+        QCOMPARE(storedPeople(), peopleBefore);
+        QCOMPARE(listTexts(d->Lst_ContactPosition),
+                 (QStringList{"あとから", "えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(listTexts(d->Lst_ContactPositionCD), (QStringList{"8", "1", "2", "5"}));
+        QCOMPARE(selectedRow(), -1);
+        QCOMPARE(d->Lst_Name->count(), 0);
+        QCOMPARE(d->Txt_Contactposition->text(),
+                 typed.isEmpty() ? QStringLiteral("カフェ") : typed);
+
+        // Once the trouble is gone the same command goes through.
+        f->exec(QStringLiteral("DROP TRIGGER t"));
+        press(2);
+        if (command != u"Cmd_Del")
+            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        d->findChild<QPushButton*>(command)->click();
+        QCOMPARE(f->dialogs.boxes.size(), 3);
+        QVERIFY(storedPlaces() != placesBefore);
+    }
+
+    void clearEmptiesOnlyTheBox()
+    {
+        open();
+        press(0);
+        d->Cmd_Clear->click();
+        QVERIFY(d->Txt_Contactposition->text().isEmpty());
+        QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+        QCOMPARE(selectedRow(), 0);
+        QCOMPARE(d->Lst_Name->count(), 2);
+        QCOMPARE(d->Lst_ContactPosition->count(), 3);
+    }
+
+    void closingResetsTheMainFilter_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("change");
+        QTest::newRow("close button, nothing changed") << "button" << false;
+        QTest::newRow("close box, nothing changed") << "close box" << false;
+        QTest::newRow("close button after an add") << "button" << true;
+        QTest::newRow("close box after an add") << "close box" << true;
+    }
+    void closingResetsTheMainFilter()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, change);
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("2"));
+        w = f->start();
+        QVERIFY(w);
+        w->Cmb_ContactPosition->setCurrentIndex(2); // カフェ
+        w->Cmb_ContactPosition_Click();
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{"あや"});
+
+        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        d->show();
+        if (change) {
+            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+            f->dialogs.answer(QMessageBox::Yes);
+            d->Cmd_Add->click();
+        }
+        if (how == u"button")
+            d->Cmd_Close->click();
+        else
+            d->close();
+        QVERIFY(!d->isVisible());
+
+        QStringList places = {"全て", "えきまえ", "カフェ", "こうえん"};
+        if (change)
+            places << QStringLiteral("みなと");
+        QCOMPARE(comboTexts(w->Cmb_ContactPosition), places);
+        QCOMPARE(w->Cmb_ContactPosition->currentIndex(), 0);
+        QCOMPARE(w->selectedPlaceCode(), AllPlacesCode);
+        // Everybody of the current sex filter: the women of every place.
+        QCOMPARE(listTexts(w->Lst_Name), (QStringList{"あや", "みか ( 佐藤 美香 ) "}));
+    }
+
+    void escapeDoesNotClose()
+    {
+        open();
+        QTest::keyClick(d->Txt_Contactposition, Qt::Key_Escape);
+        QVERIFY(d->isVisible());
+    }
+
+    void runsModallyFromTheMainWindow()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+        w->Cmb_ContactPosition->setCurrentIndex(1);
+        w->Cmb_ContactPosition_Click();
+        bool ran = false;
+        whenOpens<Frm_ContactPosition>([&](Frm_ContactPosition* dialog) {
+            ran = true;
+            QCOMPARE(listTexts(dialog->Lst_ContactPosition),
+                     (QStringList{"えきまえ", "カフェ", "こうえん"}));
+            dialog->close();
+        });
+        Frm_ContactPosition dialog(f->state, *w, w);
+        dialog.exec();
+        QVERIFY(ran);
+        QCOMPARE(w->Cmb_ContactPosition->currentIndex(), 0);
+        QCOMPARE(listTexts(w->Lst_Name), (QStringList{"あや", "けんじ", "みか ( 佐藤 美香 ) "}));
+    }
+};
+
+QTEST_MAIN(TstPlaces)
+#include "tst_places.moc"
