@@ -4,6 +4,8 @@
 #include "db/ContactDb.h"
 #include "db/JapaneseOrder.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -36,26 +38,41 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
     while (rs.next())
         rows.append({rs.value(0).toLongLong(), rs.value(1).toString(), rs.value(2).toString()});
 
-    // Sorting here rather than with ORDER BY and the collation: one sort key per row instead
-    // of a collation call per comparison, which matters for lists of tens of thousands. The
-    // order is the same as the collation's.
+    // Sorting here rather than with ORDER BY and the collation: one sort key per distinct
+    // nickname instead of a collation call per comparison, which matters for lists of tens of
+    // thousands. The order is the collation's; people with the same nickname keep the order in
+    // which the file holds them.
+    QHash<QString, qsizetype> groupOf;
+    QStringList nicknames;
+    std::vector<std::vector<qsizetype>> members;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto it = groupOf.constFind(rows[i].nickName);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(rows[i].nickName, nicknames.size());
+            nicknames << rows[i].nickName;
+            members.emplace_back();
+        }
+        members[size_t(*it)].push_back(i);
+    }
     const QCollator& collator = JapaneseOrder::collator();
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(rows.size()));
-    for (const ContactEntry& row : rows)
-        keys.push_back(collator.sortKey(row.nickName));
-    std::vector<qsizetype> order(size_t(rows.size()));
+    keys.reserve(size_t(nicknames.size()));
+    for (const QString& nick : nicknames)
+        keys.push_back(collator.sortKey(nick));
+    std::vector<qsizetype> order(size_t(nicknames.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
         if (byKey != 0)
             return byKey < 0;
-        return rows[a].nickName.compare(rows[b].nickName, Qt::CaseSensitive) < 0;
+        return nicknames[a].compare(nicknames[b], Qt::CaseSensitive) < 0;
     });
     QList<ContactEntry> sorted;
     sorted.reserve(rows.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(rows[i]));
+    for (qsizetype group : order) {
+        for (qsizetype i : members[size_t(group)])
+            sorted.append(std::move(rows[i]));
+    }
     return sorted;
 }
 

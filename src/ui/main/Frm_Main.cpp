@@ -14,6 +14,8 @@
 #include "ui/editor/Frm_R.h"
 #include "ui/about/Frm_About.h"
 #include "ui/main/DatabaseSession.h"
+#include "ui/maintenance/Frm_Disk.h"
+#include "ui/places/Frm_ContactPosition.h"
 #include "ui/main/Launch.h"
 
 #include <QCloseEvent>
@@ -623,7 +625,11 @@ void Frm_Main::Mnu_Del_Click()
 
 void Frm_Main::Mnu_Set_Click() {}
 
-void Frm_Main::Mnu_SetData_Click() {}
+void Frm_Main::Mnu_SetData_Click()
+{
+    Frm_Disk dialog(m_state, *this, this);
+    dialog.exec();
+}
 
 void Frm_Main::Mnu_About_Click()
 {
@@ -631,7 +637,11 @@ void Frm_Main::Mnu_About_Click()
     about.exec();
 }
 
-void Frm_Main::Cmd_ContactPosition_Click() {}
+void Frm_Main::Cmd_ContactPosition_Click()
+{
+    Frm_ContactPosition dialog(m_state, *this, this);
+    dialog.exec();
+}
 
 void Frm_Main::Cmd_Sec_Click()
 {
