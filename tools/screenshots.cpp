@@ -4,6 +4,11 @@
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/about/Frm_About.h"
+#include "ui/maintenance/Frm_Disk.h"
+#include "ui/places/Frm_ContactPosition.h"
+
+#include <QTest>
 #include "ui/editor/Frm_Setting.h"
 
 #include <QLineEdit>
@@ -198,6 +203,38 @@ int main(int argc, char** argv)
         picker.hide();
         editor.hide();
     }
+
+    // The meeting-place manager with a place picked, the maintenance window, the About window.
+    {
+        Frm_ContactPosition places(f.state, *w, w);
+        places.show();
+        places.Lst_ContactPosition->setCurrentRow(0);
+        QTest::mousePress(places.Lst_ContactPosition->viewport(), Qt::LeftButton, {},
+                          places.Lst_ContactPosition->visualItemRect(places.Lst_ContactPosition->item(0)).center());
+        QApplication::processEvents();
+        ok = save(&places, out, "places.png") && ok;
+        places.hide();
+    }
+    {
+        Frm_Disk disk(f.state, *w, w);
+        disk.show();
+        QApplication::processEvents();
+        ok = save(&disk, out, "maintenance.png") && ok;
+        disk.hide();
+    }
+    {
+        Frm_About about(f.state, w, w);
+        about.show();
+        QApplication::processEvents();
+        ok = save(&about, out, "about.png") && ok;
+        about.hide();
+    }
+    // The main window locked.
+    f.state.SecurityLocked = -1;
+    w->LockMainWindow();
+    QApplication::processEvents();
+    ok = save(w, out, "main-locked.png") && ok;
+
     w->hide();
     return ok ? 0 : 1;
 }
