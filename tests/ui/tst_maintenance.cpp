@@ -486,7 +486,7 @@ private slots:
         QCOMPARE(d.Fra_Caution->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(d.Lab_Caution->text(),
                  QStringLiteral("以下の操作は大変危険ですので慎重に行ってください。"));
-        QCOMPARE(d.Lab_Caution->font().pointSizeF(), 14.25);
+        QVERIFY(d.Lab_Caution->font().pointSizeF() <= 14.25);
         QCOMPARE(d.Lab_Caution->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(d.Cmb_Compact->text(), QStringLiteral("データベースの最適化を行います"));
         QCOMPARE(d.Cmd_BackUp->text(), QStringLiteral("バックアップを行います"));
@@ -497,6 +497,15 @@ private slots:
                                        native(dir() + QStringLiteral("/Memora.csv")) +
                                        QStringLiteral(" ）"));
         QCOMPARE(d.lblCSV->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        // Every text shows whole in its box, the font set smaller where it would not.
+        for (const QLabel* l : d.findChildren<QLabel*>()) {
+            const QFontMetricsF metrics(l->font());
+            const QStringList lines = l->text().split(u'\n');
+            for (const QString& line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= l->width(), qPrintable(line));
+            QVERIFY2(metrics.lineSpacing() * lines.size() <= l->height() + 1,
+                     qPrintable(l->text()));
+        }
 
         // The three captions left of the buttons, right-aligned in their boxes.
         QMap<QString, QRect> captions;

@@ -10,6 +10,7 @@
 #include "ui/maintenance/Maintenance.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +33,25 @@ QFont cautionFont(const QFont& base, double points)
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP")});
     font.setPointSizeF(points);
     return font;
+}
+
+// Our Japanese fonts run wider than the ones the layout was drawn for: a text that would not
+// fit its box is set smaller rather than cut off.
+void shrinkToFit(QLabel* label)
+{
+    QFont font = label->font();
+    const QStringList lines = label->text().split(u'\n');
+    auto fits = [&] {
+        const QFontMetricsF metrics(font);
+        for (const QString& line : lines) {
+            if (metrics.horizontalAdvance(line) > label->width())
+                return false;
+        }
+        return metrics.lineSpacing() * lines.size() <= label->height() + 1;
+    };
+    while (!fits() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    label->setFont(font);
 }
 
 void paintRed(QWidget* widget)
@@ -75,6 +95,7 @@ void Frm_Disk::buildWindow()
     Lab_Caution->setFont(cautionFont(font(), 14.25));
     paintRed(Lab_Caution);
     Lab_Caution->setGeometry(Twips::rect(315, 495, 6720, 330));
+    shrinkToFit(Lab_Caution);
 
     // One row per operation: what it is for, its picture and its button.
     struct Row {
@@ -107,6 +128,7 @@ void Frm_Disk::buildWindow()
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         place(label, 90, r.labelTop, 3660, r.labelHeight);
+        shrinkToFit(label);
         csvLabel = label;
 
         auto* picture = named(new QLabel, r.pictureName);
@@ -141,6 +163,9 @@ void Frm_Disk::Form_Load()
     CentreOverMain(this, &m_main);
     lblCSV->setText(QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
                     QDir::toNativeSeparators(m_state.csvPath()) + QStringLiteral(" ）"));
+    lblCSV->setFont(font());
+    shrinkToFit(lblCSV);
+    lblCSV->setToolTip(QDir::toNativeSeparators(m_state.csvPath()));
     setWindowTitle(m_state.AppTitle + QStringLiteral("　～　ディスクメンテナンス　～"));
 }
 
