@@ -555,16 +555,20 @@ private slots:
         QFETCH(bool, closes);
         Frm_Main* w = f->start();
         QVERIFY(w);
-        Frm_Disk d(f->state, *w, w);
+        w->show();
+        bool opened = false;
         bool stillOpen = false;
         whenOpens<Frm_Disk>([&](Frm_Disk* dialog) {
+            opened = true;
             dialog->Cmd_CSV->setFocus();
             QTest::keyClick(dialog->Cmd_CSV, Qt::Key(key));
             stillOpen = dialog->isVisible();
             if (stillOpen)
                 dialog->Cmd_OK->click();
         });
-        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        // Opened from the main window's menu, as the user does.
+        w->Mnu_SetData->trigger();
+        QVERIFY(opened);
         QCOMPARE(stillOpen, !closes);
         // The focused export button was not pressed.
         QVERIFY(!QFile::exists(csv()));
