@@ -7,6 +7,7 @@
 #include "ui/about/Frm_About.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
+#include "ui/preferences/Frm_Set.h"
 
 #include <QTest>
 #include "ui/editor/Frm_Setting.h"
@@ -228,6 +229,13 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = save(&about, out, "about.png") && ok;
         about.hide();
+    }
+    {
+        Frm_Set preferences(f.state, f.settings, *w, w);
+        preferences.show();
+        QApplication::processEvents();
+        ok = save(&preferences, out, "preferences.png") && ok;
+        preferences.hide();
     }
     // The main window locked.
     f.state.SecurityLocked = -1;

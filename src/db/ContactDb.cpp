@@ -183,30 +183,31 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
     }
     m_path = info.absoluteFilePath();
 
-    auto fail = [this](OpenStatus status, const QString& text) {
-        setError(text);
-        close();
-        return status;
-    };
-
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA quick_check")))
-            return fail(statusOfCode(sqliteCode(q.lastError())), q.lastError().text());
-        if (!q.next() || q.value(0).toString() != u"ok")
-            return fail(OpenStatus::Damaged, q.value(0).toString());
-    }
-    {
+    // Checked through a connection handle that is gone again before a failure closes it.
+    const auto [status, text] = [this]() -> std::pair<OpenStatus, QString> {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+                return {statusOfCode(sqliteCode(q.lastError())), q.lastError().text()};
+            if (!q.next() || q.value(0).toString() != u"ok")
+                return {OpenStatus::Damaged, q.value(0).toString()};
+        }
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                                  "(name = ? COLLATE NOCASE OR name = ? COLLATE NOCASE)"));
         q.addBindValue(QStringLiteral("TB_MstData"));
         q.addBindValue(QStringLiteral("TB_ContactPosition"));
         if (!q.exec())
-            return fail(statusOfCode(sqliteCode(q.lastError())), q.lastError().text());
+            return {statusOfCode(sqliteCode(q.lastError())), q.lastError().text()};
         if (!q.next() || q.value(0).toInt() != 2)
-            return fail(OpenStatus::Damaged, QStringLiteral("必要なテーブルがありません。"));
+            return {OpenStatus::Damaged, QStringLiteral("必要なテーブルがありません。")};
+        return {OpenStatus::Ok, QString()};
+    }();
+    if (status != OpenStatus::Ok) {
+        setError(text);
+        close();
+        return status;
     }
     registerCollation();
     return OpenStatus::Ok;

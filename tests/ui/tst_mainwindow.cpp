@@ -4,6 +4,7 @@
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLabel>
@@ -223,6 +224,27 @@ private slots:
         w->Mnu_Up->trigger();
         QVERIFY(f->dialogs.boxes.isEmpty());
         QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 5);
+    }
+
+    // Each menu item and the manager's button opens its own window.
+    void windowsOpenFromTheMainWindow()
+    {
+        const QList<std::pair<QString, std::function<void()>>> openers = {
+            {"Frm_Set", [this] { w->Mnu_Set->trigger(); }},
+            {"Frm_Disk", [this] { w->Mnu_SetData->trigger(); }},
+            {"Frm_About", [this] { w->Mnu_About->trigger(); }},
+            {"Frm_ContactPosition", [this] { w->Cmd_ContactPosition->click(); }},
+            {"Frm_R", [this] { w->Mnu_Ins->trigger(); }},
+        };
+        for (const auto& [name, open] : openers) {
+            QString opened;
+            whenDialogOpens([&opened](QWidget* dialog) {
+                opened = dialog->objectName();
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+            });
+            open();
+            QCOMPARE(opened, name);
+        }
     }
 
     void exitButton()

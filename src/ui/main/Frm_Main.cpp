@@ -16,6 +16,7 @@
 #include "ui/main/DatabaseSession.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
+#include "ui/preferences/Frm_Set.h"
 #include "ui/main/Launch.h"
 
 #include <QCloseEvent>
@@ -623,7 +624,11 @@ void Frm_Main::Mnu_Del_Click()
     ClearContactCard();
 }
 
-void Frm_Main::Mnu_Set_Click() {}
+void Frm_Main::Mnu_Set_Click()
+{
+    Frm_Set dialog(m_state, m_settings, *this, this);
+    dialog.exec();
+}
 
 void Frm_Main::Mnu_SetData_Click()
 {
