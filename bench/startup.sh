@@ -169,9 +169,6 @@ if [[ -n ${figure[xcb_pipora]:-} ]]; then
     floor_xcb=$(add "${figure[xcb_bare]:-n/a}" "${figure[sqlite]}")
     row "bare window + sqlite3 queries (Xvfb)" "$floor_xcb"
 fi
-# Sex-filter refill: the time to refill the list when the sex button is pressed on this file.
-# Its own bench executable is still to come; measure it here and add its row, for example
-#   row "sex-filter refill" "$(measure env QT_QPA_PLATFORM=offscreen ... "$build/bench/...")"
 echo
 goal " (offscreen)" "${figure[offscreen_pipora]:-n/a}" "$floor_offscreen"
 if [[ -n ${figure[xcb_pipora]:-} ]]; then

@@ -49,8 +49,14 @@ void shrinkToFit(QLabel* label)
         }
         return metrics.lineSpacing() * lines.size() <= label->height() + 1;
     };
-    while (!fits() && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
+    // The application font may be sized in pixels or in points.
+    if (font.pixelSize() > 0) {
+        while (!fits() && font.pixelSize() > 7)
+            font.setPixelSize(font.pixelSize() - 1);
+    } else {
+        while (!fits() && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
     label->setFont(font);
 }
 
