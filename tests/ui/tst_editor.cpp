@@ -69,8 +69,8 @@ class TstEditor : public QObject {
 
     void selectInMain(qint16 id)
     {
-        for (int row = 0; row < w->Lst_ID->count(); ++row) {
-            if (w->Lst_ID->item(row)->text() == QString::number(id))
+        for (int row = 0; row < w->Lst_ID.size(); ++row) {
+            if (w->Lst_ID.at(row) == QString::number(id))
                 w->Lst_Name->setCurrentRow(row);
         }
         QCOMPARE(w->selectedContactId(), std::optional<qint16>(id));

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(w->Cmd_ContactPosition->toolTip(), QStringLiteral("出会った場所を変更します。"));
         QCOMPARE(w->Cmb_ContactPosition->toolTip(), QStringLiteral("出会った場所を切り替えます。"));
         QCOMPARE(w->Lst_Name->toolTip(), QStringLiteral("データ変更したい場合は右クリックして下さい。"));
-        QVERIFY(!w->Lst_CD->isVisibleTo(w) && !w->Lst_ID->isVisibleTo(w));
+        QVERIFY(!w->Lst_CD->isVisibleTo(w));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->Mnu_Setting->title(), QStringLiteral("設定"));
@@ -127,7 +127,7 @@ private slots:
             QTest::keyClick(w->Cmb_ContactPosition, Qt::Key_Down);
         QCOMPARE(w->Cmb_ContactPosition->currentIndex(), placeRow);
         QTEST(listTexts(w->Lst_Name), "rows");
-        QTEST(listTexts(w->Lst_ID), "ids");
+        QTEST(w->Lst_ID, "ids");
     }
 
     void placeCode999ListsEveryPlace()
@@ -215,7 +215,7 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         w->Mnu_Del->trigger();
         QCOMPARE(w->Lst_Name->count(), 0);
-        QCOMPARE(w->Lst_ID->count(), 0);
+        QVERIFY(w->Lst_ID.isEmpty());
     }
 
     void nothingSelectedNothingHappens()

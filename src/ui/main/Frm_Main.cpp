@@ -180,8 +180,6 @@ void Frm_Main::buildWindow()
     // The hidden twins: the codes of the filter's rows and the IDs of the list's rows.
     Lst_CD = named(new QListWidget(this), "Lst_CD");
     Lst_CD->hide();
-    Lst_ID = named(new QListWidget(this), "Lst_ID");
-    Lst_ID->hide();
     Cmb_ContactPosition->setFixedWidth(196);
     listColumn->addWidget(Cmb_ContactPosition);
     listColumn->addWidget(Lst_Name, 1);
@@ -431,9 +429,8 @@ void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
     }
     Lst_Name->setUpdatesEnabled(false);
     Lst_Name->clear();
-    Lst_ID->clear();
     Lst_Name->addItems(texts);
-    Lst_ID->addItems(ids);
+    Lst_ID = std::move(ids);
     Lst_Name->setUpdatesEnabled(true);
     if (!rows)
         Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + error);
@@ -477,10 +474,9 @@ int Frm_Main::selectedContactRow() const
 std::optional<qint16> Frm_Main::selectedContactId() const
 {
     const int row = selectedContactRow();
-    const QListWidgetItem* item = row >= 0 ? Lst_ID->item(row) : nullptr;
-    if (!item)
+    if (row < 0 || row >= Lst_ID.size())
         return std::nullopt;
-    return qint16(item->text().toInt());
+    return qint16(Lst_ID.at(row).toInt());
 }
 
 void Frm_Main::Cmb_ContactPosition_Click()

@@ -63,7 +63,9 @@ public:
     QComboBox* Cmb_ContactPosition = nullptr;
     QListWidget* Lst_Name = nullptr;
     QListWidget* Lst_CD = nullptr;
-    QListWidget* Lst_ID = nullptr;
+    // The IDs of the list's rows as decimal text, row for row. Kept as plain texts rather than
+    // a hidden list widget: the list is refilled with tens of thousands of rows.
+    QStringList Lst_ID;
 
     QLabel* Lab_Birth = nullptr;
     QLabel* Lab_LastUpdateTime = nullptr;
