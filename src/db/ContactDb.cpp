@@ -147,13 +147,13 @@ ContactDb::~ContactDb()
     close();
 }
 
-ContactDb::OpenStatus ContactDb::open(const QString& path)
+ContactDb::OpenStatus ContactDb::open(const QString& path, Check check)
 {
     close();
-    return openConnection(path, false);
+    return openConnection(path, false, check);
 }
 
-ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOnly)
+ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOnly, Check check)
 {
     m_lastError.clear();
     const QFileInfo info(path);
@@ -184,9 +184,9 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
     m_path = info.absoluteFilePath();
 
     // Checked through a connection handle that is gone again before a failure closes it.
-    const auto [status, text] = [this]() -> std::pair<OpenStatus, QString> {
+    const auto [status, text] = [this, check]() -> std::pair<OpenStatus, QString> {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        {
+        if (check == Check::Full) {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA quick_check")))
                 return {statusOfCode(sqliteCode(q.lastError())), q.lastError().text()};

@@ -59,9 +59,13 @@ public:
     ContactDb(const ContactDb&) = delete;
     ContactDb& operator=(const ContactDb&) = delete;
 
+    enum class Check {
+        Full,       // the integrity check and both tables
+        TablesOnly, // both tables: for a file this program has just checked or left unchanged
+    };
     // Opens an existing file read-write. Never creates a file. The connection counts as open
     // only when the file passes its integrity check and holds both tables.
-    OpenStatus open(const QString& path);
+    OpenStatus open(const QString& path, Check check = Check::Full);
     bool isOpen() const;
     void close();
     QString path() const { return m_path; }
@@ -90,7 +94,7 @@ public:
     static QString japaneseCollation() { return QStringLiteral("JA"); }
 
 private:
-    OpenStatus openConnection(const QString& path, bool readOnly);
+    OpenStatus openConnection(const QString& path, bool readOnly, Check check = Check::Full);
     struct sqlite3* handle() const;
     void registerCollation();
     void setError(const QString& text) { m_lastError = text; }

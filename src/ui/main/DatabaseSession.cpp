@@ -30,11 +30,12 @@ void showOpenWarning(const AppState& state, QWidget* parent)
 
 } // namespace
 
-OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery)
+OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery, bool justChecked)
 {
     if (!state.ContactDb)
         state.ContactDb = std::make_unique<ContactDbConnection>();
-    const ContactDb::OpenStatus status = state.ContactDb->open(state.databasePath());
+    const ContactDb::OpenStatus status = state.ContactDb->open(
+        state.databasePath(), justChecked ? ContactDb::Check::TablesOnly : ContactDb::Check::Full);
     if (status == ContactDb::OpenStatus::Ok)
         return OpenOutcome::Opened;
 

@@ -15,7 +15,10 @@ enum class OpenOutcome {
 
 // Opens the database file. A missing or damaged file is restored from the backup (once); a
 // file that exists but cannot be reached is never replaced.
-OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery = true);
+// `justChecked` skips the integrity check for a file the program has just checked or left
+// unchanged (after a backup or a compaction).
+OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery = true,
+                          bool justChecked = false);
 void CloseContactDb(AppState& state);
 
 inline constexpr int RestoreDone = 0;

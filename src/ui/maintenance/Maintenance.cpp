@@ -159,7 +159,8 @@ void CompactDb(AppState& state, QWidget* parent)
     }
 
     Dialogs::notice(parent, QStringLiteral("データベースの最適化が終了しました。"));
-    DatabaseSession::OpenContactDb(state, parent);
+    // The file in place is the copy checked above.
+    DatabaseSession::OpenContactDb(state, parent, true, true);
     BusyCursor::off();
 }
 
@@ -193,7 +194,8 @@ void BackUpDb(AppState& state, QWidget* parent)
                                 nativePath(backupPath) +
                                 QStringLiteral(" 」になります。"
                                                "フロッピーディスクなどに各自保管して下さい。"));
-    DatabaseSession::OpenContactDb(state, parent);
+    // Copying left the database file as it was when it was last checked.
+    DatabaseSession::OpenContactDb(state, parent, true, true);
     BusyCursor::off();
 }
 
