@@ -2,18 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 
 void applyJapaneseUiFont()
 {
     QFont font = QApplication::font();
-    for (const QString& family : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic"),
-                                  QStringLiteral("VL Gothic")}) {
-        if (QFontDatabase::hasFamily(family)) {
-            font.setFamily(family);
-            break;
-        }
-    }
+    // The first family installed wins; naming them is cheaper than asking the font database.
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("VL Gothic"), font.family()});
     font.setPixelSize(12);
     QApplication::setFont(font);
 }

@@ -164,6 +164,10 @@ private slots:
         QTest::newRow("era form and garbage") << QDate(2026, 3, 25)
                                               << QStringList{"昭和55年3月25日", "not a date", "3/25"}
                                               << QStringList{"p0"};
+        QTest::newRow("full-width digits, mixed too")
+            << QDate(2026, 12, 13)
+            << QStringList{"１９８０／１２／１３", "1980/１2/1３", "1980/12/31", "1990-12-13"}
+            << QStringList{"p0", "p1", "p3"};
     }
     void birthdays()
     {

@@ -400,8 +400,15 @@ Frm_Main::LoadResult Frm_Main::Form_Load()
 void Frm_Main::announceBirthdays()
 {
     const QDate today = Clock::today();
+    // Only texts that hold today's month and day in ASCII digits can name today's date, unless
+    // they are written with full-width digits: the engine leaves out the rest before the date
+    // recognition reads what remains.
     ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> ''"));
+        QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> '' AND "
+                       "((Birthday LIKE ? AND Birthday LIKE ?) OR Birthday GLOB ?)"),
+        {QVariant(QStringLiteral("%") + QString::number(today.month()) + u'%'),
+         QVariant(QStringLiteral("%") + QString::number(today.day()) + u'%'),
+         QVariant(QStringLiteral("*[０-９]*"))});
     while (rs.next()) {
         const std::optional<QDate> birthday = DateText::parse(rs.value(1).toString());
         if (!birthday || birthday->month() != today.month() || birthday->day() != today.day())
