@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QToolButton>
-#include <QListWidget>
 
 #include <algorithm>
 #include <vector>

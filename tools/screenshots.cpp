@@ -1,16 +1,16 @@
 // Renders every window of the program with sample data into PNG files for the README.
 // Usage: screenshots OUTPUT_FOLDER
 #include "TestSupport.h"
+#include "ui/about/Frm_About.h"
+#include "ui/editor/Frm_R.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
-#include "ui/editor/Frm_R.h"
-#include "ui/about/Frm_About.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
 
-#include <QTest>
 #include "ui/editor/Frm_Setting.h"
+#include <QTest>
 
 #include <QLineEdit>
 
@@ -23,12 +23,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QTextStream>
 #include <QTranslator>
-#include <QLibraryInfo>
 
-namespace {
+namespace
+{
 
 // Sample photos, painted here: a landscape, a sea view and a flower bed.
 QString paintPhoto(const AppFixture& f, int kind)
@@ -56,7 +57,8 @@ QString paintPhoto(const AppFixture& f, int kind)
         p.setBrush(QColor(30, 80, 150));
         p.drawRect(0, 210, 480, 150);
         p.setBrush(QColor(60, 40, 30));
-        p.drawPolygon(QPolygonF({QPointF(90, 280), QPointF(170, 280), QPointF(150, 300), QPointF(110, 300)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(90, 280), QPointF(170, 280), QPointF(150, 300), QPointF(110, 300)}));
     } else {
         p.fillRect(0, 250, 480, 110, QColor(90, 160, 70));
         const QColor petals[] = {QColor(230, 80, 120), QColor(250, 200, 60), QColor(240, 240, 250)};
@@ -67,7 +69,8 @@ QString paintPhoto(const AppFixture& f, int kind)
             p.setPen(Qt::NoPen);
             p.setBrush(petals[i % 3]);
             for (int k = 0; k < 6; ++k)
-                p.drawEllipse(c + QPointF(14 * std::cos(k * 1.047), 14 * std::sin(k * 1.047)), 9, 9);
+                p.drawEllipse(c + QPointF(14 * std::cos(k * 1.047), 14 * std::sin(k * 1.047)), 9,
+                              9);
             p.setBrush(QColor(250, 230, 120));
             p.drawEllipse(c, 7, 7);
         }
@@ -118,7 +121,8 @@ void addSampleData(const AppFixture& f)
             c.other[QStringLiteral("Tel")] = QStringLiteral("03-1234-5678");
             c.other[QStringLiteral("Handy")] = QStringLiteral("090-1234-5678");
             c.other[QStringLiteral("Yubin")] = QStringLiteral("150-0001");
-            c.other[QStringLiteral("Address")] = QStringLiteral("東京都渋谷区神宮前1-2-3\nサンプルハイツ101");
+            c.other[QStringLiteral("Address")] =
+                QStringLiteral("東京都渋谷区神宮前1-2-3\nサンプルハイツ101");
             c.other[QStringLiteral("MailAddress")] = QStringLiteral("mika.sato@example.jp");
             c.other[QStringLiteral("HP")] = QStringLiteral("https://example.jp/~mika");
             c.other[QStringLiteral("Bikou")] = QStringLiteral("カメラが趣味。\n春に撮影会の約束。");
@@ -197,7 +201,8 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = save(&editor, out, "editor-modify.png") && ok;
         f.state.PhotoIndex = 0;
-        Frm_Setting picker(f.state, w, w->selectedContactId(), [] {}, [](int) {}, &editor);
+        Frm_Setting picker(
+            f.state, w, w->selectedContactId(), [] {}, [](int) {}, &editor);
         picker.show();
         QApplication::processEvents();
         ok = save(&picker, out, "picker.png") && ok;
@@ -210,8 +215,10 @@ int main(int argc, char** argv)
         Frm_ContactPosition places(f.state, *w, w);
         places.show();
         places.Lst_ContactPosition->setCurrentRow(0);
-        QTest::mousePress(places.Lst_ContactPosition->viewport(), Qt::LeftButton, {},
-                          places.Lst_ContactPosition->visualItemRect(places.Lst_ContactPosition->item(0)).center());
+        QTest::mousePress(
+            places.Lst_ContactPosition->viewport(), Qt::LeftButton, {},
+            places.Lst_ContactPosition->visualItemRect(places.Lst_ContactPosition->item(0))
+                .center());
         QApplication::processEvents();
         ok = save(&places, out, "places.png") && ok;
         places.hide();

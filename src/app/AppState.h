@@ -26,8 +26,8 @@ struct AppState {
     std::unique_ptr<ContactDbConnection> ContactDb;
     std::unique_ptr<FileOps> Files;
 
-    qint16 SexFilter = 1;  // 1 men only, 2 women only, 3 everybody
-    qint16 EditMode = 0;   // 1 add, 2 modify
+    qint16 SexFilter = 1; // 1 men only, 2 women only, 3 everybody
+    qint16 EditMode = 0;  // 1 add, 2 modify
     qint16 SecurityLocked = 0;
     QString SeqText;
     QString Password;

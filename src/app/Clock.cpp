@@ -1,10 +1,12 @@
 #include "app/Clock.h"
 
-namespace {
+namespace
+{
 QDate fixedDate;
 }
 
-namespace Clock {
+namespace Clock
+{
 
 QDate today()
 {

@@ -4,7 +4,8 @@
 #include <QDateTime>
 
 // Today's date comes from here and nowhere else, so that tests can fix it.
-namespace Clock {
+namespace Clock
+{
 QDate today();
 QDateTime now();
 // Fixes the clock at a date (tests); an invalid date returns it to the system clock.

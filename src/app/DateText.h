@@ -7,7 +7,8 @@
 // The one routine that reads a birthday as the user typed it. Validation in the editor, the
 // age on the card, the birthday announcement and the editor's display all go through it, so
 // a text that one of them accepts is read the same way by the others.
-namespace DateText {
+namespace DateText
+{
 
 // The date a text names, or nothing when it names no real date. Surrounding blanks are
 // ignored; full-width digits and separators count like their half-width forms.

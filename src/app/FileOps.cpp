@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QString systemError(const QString& what, const QString& path)
 {
@@ -69,8 +70,8 @@ bool FileOps::copy(const QString& from, const QString& to)
         setError(systemError(QStringLiteral("読み込めません"), from));
         return false;
     }
-    const int out = ::open(QFile::encodeName(to).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         setError(systemError(QStringLiteral("作成できません"), to));
         ::close(in);

@@ -4,7 +4,8 @@
 
 // Every operation on the database files goes through here, so that tests can make any single
 // step fail. Each returns true on success; on failure errorString() says why.
-class FileOps {
+class FileOps
+{
 public:
     virtual ~FileOps() = default;
 

@@ -2,9 +2,11 @@
 
 #include <sodium.h>
 
-namespace Password {
+namespace Password
+{
 
-namespace {
+namespace
+{
 bool ready()
 {
     static const bool initialised = sodium_init() >= 0;
@@ -32,7 +34,8 @@ bool verify(const QString& typed, const QString& storedHash)
         return false;
     const QByteArray utf8 = typed.toUtf8();
     const QByteArray stored = storedHash.toLatin1();
-    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(), quint64(utf8.size())) ==
+           0;
 }
 
 bool isHash(const QString& stored)

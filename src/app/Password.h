@@ -3,7 +3,8 @@
 #include <QString>
 
 // The lock's password is kept only as a salted, slow hash (Argon2id), never in the clear.
-namespace Password {
+namespace Password
+{
 
 // The hash to store for a password.
 QString hash(const QString& password);

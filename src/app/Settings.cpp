@@ -4,7 +4,8 @@
 
 #include <QSettings>
 
-namespace {
+namespace
+{
 
 QSettings openStore()
 {
@@ -105,10 +106,12 @@ void readStartupSettings(const SettingsStore& store, AppState& state)
     state.Password = store.read(Security, QStringLiteral("Pass"), QString());
 
     // A filter other than the three the list knows would leave the list without a query.
-    const qint16 sex = readInt16(store.read(Startup, QStringLiteral("Sex"), QStringLiteral("1")), 1);
+    const qint16 sex =
+        readInt16(store.read(Startup, QStringLiteral("Sex"), QStringLiteral("1")), 1);
     state.SexFilter = (sex >= 1 && sex <= 3) ? sex : qint16(1);
     state.StartTop = readInt16(store.read(Startup, QStringLiteral("Top"), QStringLiteral("0")), 0);
-    state.StartLeft = readInt16(store.read(Startup, QStringLiteral("Left"), QStringLiteral("0")), 0);
+    state.StartLeft =
+        readInt16(store.read(Startup, QStringLiteral("Left"), QStringLiteral("0")), 0);
 
     state.MailFName = store.read(Startup, QStringLiteral("MailFName"), QString());
     state.MailFPath = store.read(Startup, QStringLiteral("MailFPath"), QString());

@@ -6,7 +6,8 @@ struct AppState;
 
 // The per-user settings store: text values addressed by section and key under the
 // application name "PP" (an INI file in the user's configuration folder).
-class SettingsStore {
+class SettingsStore
+{
 public:
     static QString applicationName() { return QStringLiteral("PP"); }
     static QString filePath();

@@ -3,7 +3,6 @@
 #include "db/JapaneseOrder.h"
 
 #include <QAtomicInt>
-#include <utility>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -11,10 +10,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <utility>
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QString nextConnectionName()
 {
@@ -170,8 +171,9 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         // mode=rw opens an existing file and fails on a missing one instead of creating it;
         // the percent-encoding keeps blanks, '?' and '#' in the folder's name harmless.
-        db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+        db.setDatabaseName(
+            QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
         if (!db.open()) {
             setError(db.lastError().text());
@@ -221,8 +223,7 @@ sqlite3* ContactDb::handle() const
 void ContactDb::registerCollation()
 {
     if (sqlite3* db = handle()) {
-        sqlite3_create_collation_v2(db, "JA", SQLITE_UTF16, nullptr, compareJapanese,
-                                    nullptr);
+        sqlite3_create_collation_v2(db, "JA", SQLITE_UTF16, nullptr, compareJapanese, nullptr);
     }
 }
 

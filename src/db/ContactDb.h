@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -13,7 +13,8 @@ struct sqlite3_stmt;
 // regard to letter case; a cell that holds nothing, and an aggregate over no rows, read as a
 // null QVariant. Rows are read straight from the engine: lists of tens of thousands of
 // people are read at every start.
-class ResultSet {
+class ResultSet
+{
 public:
     ResultSet() = default;
     ResultSet(ResultSet&& other) noexcept;
@@ -45,7 +46,8 @@ private:
 
 // The one open connection to the database file. Every value from outside the program reaches
 // a statement through the bound parameters of execute() and query().
-class ContactDb {
+class ContactDb
+{
 public:
     enum class OpenStatus {
         Ok,

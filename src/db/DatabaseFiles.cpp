@@ -4,7 +4,8 @@
 #include "app/FileOps.h"
 #include "db/ContactDb.h"
 
-namespace DatabaseFiles {
+namespace DatabaseFiles
+{
 
 QString journalOf(const QString& dbPath)
 {
@@ -58,8 +59,7 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QSt
     if (ContactDb::check(temp, &checkError) != ContactDb::OpenStatus::Ok)
         return failed(RestoreResult::BadBackup, checkError);
 
-    if (files.exists(dbPath) &&
-        ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
+    if (files.exists(dbPath) && ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
         QString asideError;
         if (setAside(files, dbPath, &asideError).isEmpty())
             return failed(RestoreResult::Failed, asideError);

@@ -7,7 +7,8 @@ class FileOps;
 // Whole-file work on the database: setting a damaged file aside and putting the backup in
 // its place. Nothing here deletes a database, and no step separates a database from the
 // "-journal" that may lie beside it.
-namespace DatabaseFiles {
+namespace DatabaseFiles
+{
 
 QString journalOf(const QString& dbPath);
 

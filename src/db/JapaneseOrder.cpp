@@ -2,7 +2,8 @@
 
 #include <QLocale>
 
-namespace JapaneseOrder {
+namespace JapaneseOrder
+{
 
 const QCollator& collator()
 {

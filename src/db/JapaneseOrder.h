@@ -6,7 +6,8 @@
 // The order in which a Japanese user expects names: kana in gojūon order with hiragana and
 // katakana side by side, then kanji. Where the collation calls two texts equal (かな and カナ,
 // full- and half-width forms) their code points decide, so the order is always the same.
-namespace JapaneseOrder {
+namespace JapaneseOrder
+{
 
 const QCollator& collator();
 int compare(QStringView a, QStringView b);

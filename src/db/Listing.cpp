@@ -10,7 +10,8 @@
 #include <numeric>
 #include <vector>
 
-namespace Listing {
+namespace Listing
+{
 
 std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
                                             QString* error)
@@ -74,6 +75,15 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
             sorted.append(std::move(rows[i]));
     }
     return sorted;
+}
+
+ResultSet contactWithPlace(ContactDb& db, qint16 id)
+{
+    return db.query(
+        QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
+                       ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
+                       "= TB_MstData.ContactPositionCD"),
+        {int(id)});
 }
 
 QString contactText(const QString& nickName, const QString& name)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -9,7 +9,8 @@ class ContactDb;
 class ResultSet;
 
 // The queries that fill the program's lists.
-namespace Listing {
+namespace Listing
+{
 
 struct ContactEntry {
     qint64 id = 0;
@@ -23,11 +24,16 @@ struct ContactEntry {
 std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
                                             QString* error = nullptr);
 
+// One person's stored row with the name of their meeting place; no row when the person is
+// gone or their place no longer exists.
+ResultSet contactWithPlace(ContactDb& db, qint16 id);
+
 // How a person appears in a list: the nickname, followed by " ( name ) " when there is a name.
 QString contactText(const QString& nickName, const QString& name);
 
 // Walks every meeting place in name order and hands each name and code (as decimal text) to
 // `append`. The three place lists of the program are all filled through here.
-bool forEachPlace(ContactDb& db, const std::function<void(const QString& name, const QString& code)>& append);
+bool forEachPlace(ContactDb& db,
+                  const std::function<void(const QString& name, const QString& code)>& append);
 
 } // namespace Listing

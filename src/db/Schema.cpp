@@ -5,7 +5,8 @@
 
 #include <sqlite3.h>
 
-namespace Schema {
+namespace Schema
+{
 
 QString contactTableDdl()
 {
@@ -57,8 +58,8 @@ bool createEmptyDatabase(const QString& path, QString* error)
         sqlite3_close(db);
         return fail(text);
     }
-    const QByteArray script = "BEGIN;" + contactTableDdl().toUtf8() + ";" +
-                              placeTableDdl().toUtf8() + ";COMMIT;";
+    const QByteArray script =
+        "BEGIN;" + contactTableDdl().toUtf8() + ";" + placeTableDdl().toUtf8() + ";COMMIT;";
     char* message = nullptr;
     const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message);
     QString text = message ? QString::fromUtf8(message) : QString();

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The layout of the database file at version 2.00.
-namespace Schema {
+namespace Schema
+{
 
 QString contactTableDdl();
 QString placeTableDdl();

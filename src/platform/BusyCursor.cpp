@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace BusyCursor {
+namespace BusyCursor
+{
 
-namespace {
+namespace
+{
 bool active = false;
 }
 

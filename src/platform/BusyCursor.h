@@ -2,7 +2,8 @@
 
 // The screen-wide busy pointer: one switch, not a counter. Switching it on twice and off once
 // leaves it off (the toolkit's own override cursor would stack).
-namespace BusyCursor {
+namespace BusyCursor
+{
 
 void on();
 void off();
@@ -10,7 +11,8 @@ bool isOn();
 
 // Shows the normal pointer while a box waits for the user, and puts the busy pointer back
 // afterwards if it was on.
-class Suspend {
+class Suspend
+{
 public:
     Suspend();
     ~Suspend();

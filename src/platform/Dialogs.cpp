@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-namespace Dialogs {
+namespace Dialogs
+{
 
-namespace {
+namespace
+{
 MessageHook messageHook;
 InputHook inputHook;
 

@@ -10,7 +10,8 @@ class QInputDialog;
 
 // Every message box and input box of the program is built here, with the program's title as
 // its caption. Tests replace the showing of the built box by a hook.
-namespace Dialogs {
+namespace Dialogs
+{
 
 enum class Icon { Information, Warning, Critical, Question };
 enum class Buttons { Ok, YesNo };

@@ -4,9 +4,11 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace Launcher {
+namespace Launcher
+{
 
-namespace {
+namespace
+{
 Hook hook;
 }
 

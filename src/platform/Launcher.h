@@ -6,7 +6,8 @@
 
 // Starting other programs. A program is started detached, with its path and its arguments
 // kept apart: nothing goes through a shell and nothing is split at blanks.
-namespace Launcher {
+namespace Launcher
+{
 
 struct Call {
     enum class Kind { Start, OpenDocument };

@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace Twips {
+namespace Twips
+{
 
 double pixelsPerTwip()
 {

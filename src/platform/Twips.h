@@ -5,7 +5,8 @@
 #include <QSize>
 
 // Window geometry is given in twips, 1/1440 inch: 15 to the pixel on a 96 DPI screen.
-namespace Twips {
+namespace Twips
+{
 
 double pixelsPerTwip();
 int toPx(double twips);

@@ -7,7 +7,8 @@
 
 #include <QImageReader>
 
-namespace PhotoRepair {
+namespace PhotoRepair
+{
 
 QImage load(const QString& path, const QSize& size)
 {

@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-class TstSettings : public QObject {
+class TstSettings : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -29,13 +30,20 @@ private slots:
         QTest::addColumn<QString>("top");
         QTest::addColumn<qint16>("sexFilter");
         QTest::addColumn<qint16>("startTop");
-        QTest::newRow("women, negative top") << "2" << "-1500" << qint16(2) << qint16(-1500);
-        QTest::newRow("everybody, limits") << "3" << "32767" << qint16(3) << qint16(32767);
-        QTest::newRow("sex outside 1..3") << "4" << "-32768" << qint16(1) << qint16(-32768);
-        QTest::newRow("sex zero") << "0" << "0" << qint16(1) << qint16(0);
-        QTest::newRow("not numbers") << "men" << "top" << qint16(1) << qint16(0);
-        QTest::newRow("beyond 16 bits") << "65537" << "40000" << qint16(1) << qint16(0);
-        QTest::newRow("blank text") << "" << " " << qint16(1) << qint16(0);
+        QTest::newRow("women, negative top") << "2"
+                                             << "-1500" << qint16(2) << qint16(-1500);
+        QTest::newRow("everybody, limits") << "3"
+                                           << "32767" << qint16(3) << qint16(32767);
+        QTest::newRow("sex outside 1..3") << "4"
+                                          << "-32768" << qint16(1) << qint16(-32768);
+        QTest::newRow("sex zero") << "0"
+                                  << "0" << qint16(1) << qint16(0);
+        QTest::newRow("not numbers") << "men"
+                                     << "top" << qint16(1) << qint16(0);
+        QTest::newRow("beyond 16 bits") << "65537"
+                                        << "40000" << qint16(1) << qint16(0);
+        QTest::newRow("blank text") << ""
+                                    << " " << qint16(1) << qint16(0);
     }
     void numbersReadAsSixteenBit()
     {
@@ -80,8 +88,10 @@ private slots:
         AppFixture f;
         const QString folder = QStringLiteral("/opt/メール ソフト");
         f.setSetting(QStringLiteral("Startup"), QStringLiteral("MailFPath"), folder);
-        f.setSetting(QStringLiteral("Startup"), QStringLiteral("MailAdd"), QStringLiteral(" mailto: "));
-        f.setSetting(QStringLiteral("Security"), QStringLiteral("Pass"), QStringLiteral("秘密 ;=\\"));
+        f.setSetting(QStringLiteral("Startup"), QStringLiteral("MailAdd"),
+                     QStringLiteral(" mailto: "));
+        f.setSetting(QStringLiteral("Security"), QStringLiteral("Pass"),
+                     QStringLiteral("秘密 ;=\\"));
         AppState s;
         readStartupSettings(f.settings, s);
         QCOMPARE(s.MailFPath, folder);
@@ -99,11 +109,16 @@ private slots:
                                       QStringLiteral("mailto:"));
         f.settings.SaveBrowserSettings(QStringLiteral("/usr/bin"), QStringLiteral("firefox"));
         const QList<std::tuple<QString, QString, QString>> expected = {
-            {"Startup", "Top", "-120"},        {"Startup", "Left", "4500"},
-            {"Startup", "Sex", "3"},           {"Security", "Seq", "-1"},
-            {"Security", "Pass", "pw"},        {"Startup", "MailFPath", "/usr/bin"},
-            {"Startup", "MailFName", "mutt"},  {"Startup", "MailAdd", "mailto:"},
-            {"Startup", "WWWFPath", "/usr/bin"}, {"Startup", "WWWFName", "firefox"},
+            {"Startup", "Top", "-120"},
+            {"Startup", "Left", "4500"},
+            {"Startup", "Sex", "3"},
+            {"Security", "Seq", "-1"},
+            {"Security", "Pass", "pw"},
+            {"Startup", "MailFPath", "/usr/bin"},
+            {"Startup", "MailFName", "mutt"},
+            {"Startup", "MailAdd", "mailto:"},
+            {"Startup", "WWWFPath", "/usr/bin"},
+            {"Startup", "WWWFName", "firefox"},
         };
         for (const auto& [section, key, value] : expected)
             QCOMPARE(f.setting(section, key), std::optional<QString>(value));

@@ -10,7 +10,8 @@
 
 #include <sqlite3.h>
 
-class TstContactDb : public QObject {
+class TstContactDb : public QObject
+{
     Q_OBJECT
 
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -37,8 +38,9 @@ private slots:
         QTest::addColumn<bool>("schema");
         QTest::addColumn<ContactDb::OpenStatus>("status");
         QTest::newRow("empty database") << QByteArray() << true << ContactDb::OpenStatus::Ok;
-        QTest::newRow("garbage") << QByteArray("this is not a database at all, just text\n").repeated(200)
-                                 << false << ContactDb::OpenStatus::Damaged;
+        QTest::newRow("garbage")
+            << QByteArray("this is not a database at all, just text\n").repeated(200) << false
+            << ContactDb::OpenStatus::Damaged;
         QTest::newRow("zero bytes") << QByteArray() << false << ContactDb::OpenStatus::Damaged;
     }
     void openClassifiesFiles()
@@ -104,8 +106,9 @@ private slots:
         f.addPlace(1, QStringLiteral("駅前"));
         ContactDb db;
         QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
-        QVERIFY(db.execute(QStringLiteral("INSERT INTO TB_MstData (ID, NickName, Name) VALUES (?, ?, ?)"),
-                           {7, QStringLiteral("O'Brien; DROP TABLE TB_MstData;--"), QVariant()}));
+        QVERIFY(db.execute(
+            QStringLiteral("INSERT INTO TB_MstData (ID, NickName, Name) VALUES (?, ?, ?)"),
+            {7, QStringLiteral("O'Brien; DROP TABLE TB_MstData;--"), QVariant()}));
         ResultSet rs = db.query(QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData"));
         QVERIFY(rs.next());
         QCOMPARE(rs.value(QStringLiteral("nickname")).toString(),
@@ -114,8 +117,9 @@ private slots:
         QVERIFY(rs.value(QStringLiteral("NAME")).isNull());
         QVERIFY(!rs.next());
 
-        ResultSet empty = db.query(QStringLiteral("SELECT MAX(ContactPositionCD) AS maxCD FROM "
-                                                  "TB_ContactPosition WHERE ContactPositionCD > 5"));
+        ResultSet empty =
+            db.query(QStringLiteral("SELECT MAX(ContactPositionCD) AS maxCD FROM "
+                                    "TB_ContactPosition WHERE ContactPositionCD > 5"));
         QVERIFY(empty.next());
         QVERIFY(empty.value(QStringLiteral("MAXCD")).isNull());
 
@@ -130,27 +134,32 @@ private slots:
         QVERIFY(Schema::createEmptyDatabase(path));
         ContactDb db;
         QCOMPARE(db.open(path), ContactDb::OpenStatus::Ok);
-        QCOMPARE(db.columnWidth(QStringLiteral("TB_ContactPosition"), QStringLiteral("contactpositionnm")),
+        QCOMPARE(db.columnWidth(QStringLiteral("TB_ContactPosition"),
+                                QStringLiteral("contactpositionnm")),
                  std::optional<int>(100));
         QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("NickName")),
                  std::optional<int>(20));
-        QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("Bikou")), std::nullopt);
-        QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("Nothing")), std::nullopt);
+        QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("Bikou")),
+                 std::nullopt);
+        QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("Nothing")),
+                 std::nullopt);
         db.close();
 
         const QString legacy = dir.filePath(QStringLiteral("old.mdb"));
         makeLegacyDatabase(legacy);
         QCOMPARE(db.open(legacy), ContactDb::OpenStatus::Ok);
-        QCOMPARE(db.columnWidth(QStringLiteral("TB_ContactPosition"), QStringLiteral("ContactPositionNM")),
+        QCOMPARE(db.columnWidth(QStringLiteral("TB_ContactPosition"),
+                                QStringLiteral("ContactPositionNM")),
                  std::optional<int>(50));
     }
 
     void japaneseOrder()
     {
         AppFixture f;
-        const QStringList names = {QStringLiteral("佐藤"), QStringLiteral("ケン"),   QStringLiteral("かっこう"),
-                                   QStringLiteral("ｶﾅ"),   QStringLiteral("あきら"), QStringLiteral("がっこう"),
-                                   QStringLiteral("みか"), QStringLiteral("カナ")};
+        const QStringList names = {QStringLiteral("佐藤"),     QStringLiteral("ケン"),
+                                   QStringLiteral("かっこう"), QStringLiteral("ｶﾅ"),
+                                   QStringLiteral("あきら"),   QStringLiteral("がっこう"),
+                                   QStringLiteral("みか"),     QStringLiteral("カナ")};
         int id = 1;
         for (const QString& n : names) {
             ContactRow c;
@@ -166,9 +175,10 @@ private slots:
         QVERIFY(rows);
         for (const Listing::ContactEntry& row : *rows)
             order << row.nickName;
-        const QStringList expected = {QStringLiteral("あきら"), QStringLiteral("かっこう"), QStringLiteral("がっこう"),
-                                      QStringLiteral("カナ"),   QStringLiteral("ｶﾅ"),     QStringLiteral("ケン"),
-                                      QStringLiteral("みか"),   QStringLiteral("佐藤")};
+        const QStringList expected = {QStringLiteral("あきら"),   QStringLiteral("かっこう"),
+                                      QStringLiteral("がっこう"), QStringLiteral("カナ"),
+                                      QStringLiteral("ｶﾅ"),       QStringLiteral("ケン"),
+                                      QStringLiteral("みか"),     QStringLiteral("佐藤")};
         QCOMPARE(order, expected);
         QStringList places;
         Listing::forEachPlace(db, [&](const QString& name, const QString&) { places << name; });

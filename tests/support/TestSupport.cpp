@@ -9,10 +9,10 @@
 #include "ui/Artwork.h"
 #include "ui/main/Frm_Main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +30,8 @@ ScriptedDialogs::ScriptedDialogs()
         r.text = box.text();
         r.icon = box.icon();
         r.buttons = box.standardButtons();
-        r.defaultButton = box.defaultButton() ? box.standardButton(box.defaultButton())
-                                              : QMessageBox::NoButton;
+        r.defaultButton =
+            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
         boxes << r;
         if (m_script.isEmpty() || m_script.first().input) {
             unexpected << r.text;
@@ -81,7 +81,8 @@ QStringList ScriptedDialogs::texts() const
     return out;
 }
 
-namespace {
+namespace
+{
 
 struct Statement {
     sqlite3* db = nullptr;
@@ -168,8 +169,9 @@ QList<QVariantList> AppFixture::rows(const QString& sql, const QVariantList& bin
                 row << QVariant(qlonglong(sqlite3_column_int64(s.stmt, c)));
                 break;
             default:
-                row << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(s.stmt, c)),
-                                        sqlite3_column_bytes16(s.stmt, c) / 2));
+                row << QVariant(
+                    QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(s.stmt, c)),
+                            sqlite3_column_bytes16(s.stmt, c) / 2));
             }
         }
         out << row;
@@ -191,15 +193,18 @@ void AppFixture::addPlace(int code, const QString& name) const
 void AppFixture::addContact(const ContactRow& c) const
 {
     static const QStringList textColumns = {
-        QStringLiteral("ContactEtc"),   QStringLiteral("Furigana"), QStringLiteral("Tel"),
-        QStringLiteral("PHS"),          QStringLiteral("PB"),       QStringLiteral("Handy"),
-        QStringLiteral("Yubin"),        QStringLiteral("Address"),  QStringLiteral("MailAddress"),
-        QStringLiteral("MailAddress2"), QStringLiteral("HP"),       QStringLiteral("HP2"),
-        QStringLiteral("Bikou"),        QStringLiteral("Image0"),   QStringLiteral("Image1"),
-        QStringLiteral("Image2"),       QStringLiteral("InsertTime"), QStringLiteral("LastUpdateTime")};
-    QStringList columns = {QStringLiteral("ID"), QStringLiteral("NickName"), QStringLiteral("Sex"),
-                           QStringLiteral("ContactPositionCD"), QStringLiteral("Name"),
-                           QStringLiteral("Birthday")};
+        QStringLiteral("ContactEtc"),  QStringLiteral("Furigana"),
+        QStringLiteral("Tel"),         QStringLiteral("PHS"),
+        QStringLiteral("PB"),          QStringLiteral("Handy"),
+        QStringLiteral("Yubin"),       QStringLiteral("Address"),
+        QStringLiteral("MailAddress"), QStringLiteral("MailAddress2"),
+        QStringLiteral("HP"),          QStringLiteral("HP2"),
+        QStringLiteral("Bikou"),       QStringLiteral("Image0"),
+        QStringLiteral("Image1"),      QStringLiteral("Image2"),
+        QStringLiteral("InsertTime"),  QStringLiteral("LastUpdateTime")};
+    QStringList columns = {QStringLiteral("ID"),   QStringLiteral("NickName"),
+                           QStringLiteral("Sex"),  QStringLiteral("ContactPositionCD"),
+                           QStringLiteral("Name"), QStringLiteral("Birthday")};
     QVariantList values = {c.id, c.nickName, c.sex, c.place, c.name, c.birthday};
     for (const QString& col : textColumns) {
         columns << col;
@@ -208,8 +213,8 @@ void AppFixture::addContact(const ContactRow& c) const
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    exec(QStringLiteral("INSERT INTO TB_MstData (") + columns.join(u',') + QStringLiteral(") VALUES (") +
-             marks.join(u',') + u')',
+    exec(QStringLiteral("INSERT INTO TB_MstData (") + columns.join(u',') +
+             QStringLiteral(") VALUES (") + marks.join(u',') + u')',
          values);
 }
 
@@ -239,8 +244,9 @@ void AppFixture::closeWindow()
 
 void verifyNothingLeftOver(const AppFixture& fixture)
 {
-    QVERIFY2(fixture.dialogs.unexpected.isEmpty(),
-             qPrintable(QStringLiteral("unexpected boxes: ") + fixture.dialogs.unexpected.join(u'|')));
+    QVERIFY2(
+        fixture.dialogs.unexpected.isEmpty(),
+        qPrintable(QStringLiteral("unexpected boxes: ") + fixture.dialogs.unexpected.join(u'|')));
     QCOMPARE(fixture.dialogs.pending(), 0);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w != fixture.window())

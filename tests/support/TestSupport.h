@@ -28,7 +28,8 @@ struct RecordedBox {
 
 // Answers the program's boxes from a script and records each one. A box that the script did
 // not expect is recorded as unexpected and answered with its safest button.
-class ScriptedDialogs {
+class ScriptedDialogs
+{
 public:
     ScriptedDialogs();
     ~ScriptedDialogs();
@@ -67,7 +68,8 @@ struct ContactRow {
 
 // A fresh program directory (the empty database made by the same code the build uses, and
 // the icon files), a settings store redirected into it, scripted boxes and a set clock.
-class AppFixture {
+class AppFixture
+{
 public:
     explicit AppFixture(const QDate& today = QDate(2026, 12, 13));
     ~AppFixture();

@@ -11,9 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
-const QString Missing = QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。");
+const QString Missing =
+    QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。");
 
 // A picture file of a known size and colour.
 QString makePicture(const QString& path, const QSize& size, const QColor& colour)
@@ -33,7 +35,8 @@ QColor centreColour(const QLabel* label)
 
 } // namespace
 
-class TstCard : public QObject {
+class TstCard : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<AppFixture> f;
@@ -66,26 +69,37 @@ private slots:
     {
         QTest::addColumn<QString>("birthday");
         QTest::addColumn<QString>("age");
-        QTest::newRow("earlier month") << "1980/03/25" << "19歳";
-        QTest::newRow("on the birthday") << "1980/04/13" << "19歳";
-        QTest::newRow("the day after today") << "1980/04/14" << "18歳";
-        QTest::newRow("later month") << "1980/05/01" << "18歳";
-        QTest::newRow("born this year") << "1999/01/01" << "";
-        QTest::newRow("in the future") << "2005/01/01" << "";
-        QTest::newRow("era form") << "昭和55年3月25日" << "19歳";
-        QTest::newRow("not a date") << "そのうち" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("earlier month") << "1980/03/25"
+                                       << "19歳";
+        QTest::newRow("on the birthday") << "1980/04/13"
+                                         << "19歳";
+        QTest::newRow("the day after today") << "1980/04/14"
+                                             << "18歳";
+        QTest::newRow("later month") << "1980/05/01"
+                                     << "18歳";
+        QTest::newRow("born this year") << "1999/01/01"
+                                        << "";
+        QTest::newRow("in the future") << "2005/01/01"
+                                       << "";
+        QTest::newRow("era form") << "昭和55年3月25日"
+                                  << "19歳";
+        QTest::newRow("not a date") << "そのうち"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void age()
     {
         QFETCH(QString, birthday);
-        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .place = 3, .birthday = birthday});
+        f->addContact(
+            {.id = 1, .nickName = QStringLiteral("みか"), .place = 3, .birthday = birthday});
         Clock::setToday(QDate(1999, 4, 12)); // no birthday box at start
         start();
         Clock::setToday(QDate(1999, 4, 13));
         w->ShowContactCard(1);
         QTEST(w->Lab_Age->text(), "age");
-        QCOMPARE(w->Lab_Birth->text(), birthday.isEmpty() ? QString() : QStringLiteral("誕生日：") + birthday);
+        QCOMPARE(w->Lab_Birth->text(),
+                 birthday.isEmpty() ? QString() : QStringLiteral("誕生日：") + birthday);
         QCOMPARE(w->Lab_NickName->text(), QStringLiteral("みか"));
     }
 
@@ -94,17 +108,27 @@ private slots:
         QTest::addColumn<QString>("yubin");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both") << "123-4567" << "東京都千代田区1-1" << "〒 123-4567 東京都千代田区1-1";
-        QTest::newRow("postal code only") << "123-4567" << "" << "〒 123-4567 ";
-        QTest::newRow("address only") << "" << "大阪市北区\n梅田2-2" << "大阪市北区\n梅田2-2";
-        QTest::newRow("neither") << "" << "" << "";
+        QTest::newRow("both") << "123-4567"
+                              << "東京都千代田区1-1"
+                              << "〒 123-4567 東京都千代田区1-1";
+        QTest::newRow("postal code only") << "123-4567"
+                                          << ""
+                                          << "〒 123-4567 ";
+        QTest::newRow("address only") << ""
+                                      << "大阪市北区\n梅田2-2"
+                                      << "大阪市北区\n梅田2-2";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
     }
     void address()
     {
         QFETCH(QString, yubin);
         QFETCH(QString, address);
-        f->addContact({.id = 1, .place = 3,
-                       .other = {{QStringLiteral("Yubin"), yubin}, {QStringLiteral("Address"), address}}});
+        f->addContact(
+            {.id = 1,
+             .place = 3,
+             .other = {{QStringLiteral("Yubin"), yubin}, {QStringLiteral("Address"), address}}});
         start();
         w->ShowContactCard(1);
         QTEST(w->Txt_Address->toPlainText(), "shown");
@@ -113,37 +137,51 @@ private slots:
     void fullCardThenEmptyOne()
     {
         const QString photo = makePicture(f->path(QStringLiteral("a.jpg")), {64, 48}, Qt::red);
-        f->addContact({.id = 1, .nickName = QStringLiteral("ぜんぶ"), .sex = 0, .place = 3,
-                       .name = QStringLiteral("佐藤 美香"), .birthday = QStringLiteral("1980/03/25"),
-                       .other = {{QStringLiteral("ContactEtc"), QStringLiteral("隣の席")},
-                                 {QStringLiteral("Furigana"), QStringLiteral("さとう みか")},
-                                 {QStringLiteral("Tel"), QStringLiteral("03-1234-5678")},
-                                 {QStringLiteral("PHS"), QStringLiteral("070-1111-2222")},
-                                 {QStringLiteral("PB"), QStringLiteral("020-333-4444")},
-                                 {QStringLiteral("Handy"), QStringLiteral("090-5555-6666")},
-                                 {QStringLiteral("Yubin"), QStringLiteral("100-0001")},
-                                 {QStringLiteral("Address"), QStringLiteral("千代田1-1")},
-                                 {QStringLiteral("MailAddress"), QStringLiteral("mika@example.jp")},
-                                 {QStringLiteral("MailAddress2"), QStringLiteral("m2@example.jp")},
-                                 {QStringLiteral("HP"), QStringLiteral("https://example.jp/mika")},
-                                 {QStringLiteral("HP2"), QStringLiteral("https://example.jp/2")},
-                                 {QStringLiteral("Bikou"), QStringLiteral("メモ\n二行目")},
-                                 {QStringLiteral("Image1"), photo},
-                                 {QStringLiteral("InsertTime"), QStringLiteral("1998/01/02")},
-                                 {QStringLiteral("LastUpdateTime"), QStringLiteral("1999/03/04")}}});
+        f->addContact(
+            {.id = 1,
+             .nickName = QStringLiteral("ぜんぶ"),
+             .sex = 0,
+             .place = 3,
+             .name = QStringLiteral("佐藤 美香"),
+             .birthday = QStringLiteral("1980/03/25"),
+             .other = {{QStringLiteral("ContactEtc"), QStringLiteral("隣の席")},
+                       {QStringLiteral("Furigana"), QStringLiteral("さとう みか")},
+                       {QStringLiteral("Tel"), QStringLiteral("03-1234-5678")},
+                       {QStringLiteral("PHS"), QStringLiteral("070-1111-2222")},
+                       {QStringLiteral("PB"), QStringLiteral("020-333-4444")},
+                       {QStringLiteral("Handy"), QStringLiteral("090-5555-6666")},
+                       {QStringLiteral("Yubin"), QStringLiteral("100-0001")},
+                       {QStringLiteral("Address"), QStringLiteral("千代田1-1")},
+                       {QStringLiteral("MailAddress"), QStringLiteral("mika@example.jp")},
+                       {QStringLiteral("MailAddress2"), QStringLiteral("m2@example.jp")},
+                       {QStringLiteral("HP"), QStringLiteral("https://example.jp/mika")},
+                       {QStringLiteral("HP2"), QStringLiteral("https://example.jp/2")},
+                       {QStringLiteral("Bikou"), QStringLiteral("メモ\n二行目")},
+                       {QStringLiteral("Image1"), photo},
+                       {QStringLiteral("InsertTime"), QStringLiteral("1998/01/02")},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("1999/03/04")}}});
         f->addContact({.id = 2, .nickName = QStringLiteral("から"), .sex = 1, .place = 3});
         start();
         w->ShowContactCard(1);
         const QList<std::pair<QLabel*, QString>> full = {
-            {w->Lab_NickName, "ぜんぶ"},        {w->Lab_SEX, "♀"},
-            {w->Lab_Age, "19歳"},              {w->Lab_InsertTime, "データ作成日：1998/01/02"},
-            {w->Lab_Birth, "誕生日：1980/03/25"}, {w->Lab_LastUpdateTime, "最終更新日：1999/03/04"},
-            {w->Lab_ContactPosition, "駅前のカフェ："}, {w->Lab_ContactEtc, "隣の席"},
-            {w->Lab_Furigana, "さとう みか"},    {w->Lab_Name, "佐藤 美香"},
-            {w->Lab_Tel, "03-1234-5678"},      {w->Lab_PHS, "070-1111-2222"},
-            {w->Lab_PB, "020-333-4444"},       {w->Lab_Handy, "090-5555-6666"},
-            {w->Lab_MailAddress, "mika@example.jp"}, {w->Lab_MailAddress2, "m2@example.jp"},
-            {w->Lab_HP, "https://example.jp/mika"},  {w->Lab_HP2, "https://example.jp/2"},
+            {w->Lab_NickName, "ぜんぶ"},
+            {w->Lab_SEX, "♀"},
+            {w->Lab_Age, "19歳"},
+            {w->Lab_InsertTime, "データ作成日：1998/01/02"},
+            {w->Lab_Birth, "誕生日：1980/03/25"},
+            {w->Lab_LastUpdateTime, "最終更新日：1999/03/04"},
+            {w->Lab_ContactPosition, "駅前のカフェ："},
+            {w->Lab_ContactEtc, "隣の席"},
+            {w->Lab_Furigana, "さとう みか"},
+            {w->Lab_Name, "佐藤 美香"},
+            {w->Lab_Tel, "03-1234-5678"},
+            {w->Lab_PHS, "070-1111-2222"},
+            {w->Lab_PB, "020-333-4444"},
+            {w->Lab_Handy, "090-5555-6666"},
+            {w->Lab_MailAddress, "mika@example.jp"},
+            {w->Lab_MailAddress2, "m2@example.jp"},
+            {w->Lab_HP, "https://example.jp/mika"},
+            {w->Lab_HP2, "https://example.jp/2"},
         };
         for (const auto& [label, text] : full)
             QCOMPARE(label->text(), text);
@@ -203,7 +241,8 @@ private slots:
     {
         QFETCH(QList<bool>, present);
         const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
-        QHash<QString, QVariant> other = {{QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}};
+        QHash<QString, QVariant> other = {
+            {QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}};
         for (int i = 0; i < 3; ++i) {
             const QString path = f->path(QStringLiteral("p%1.bmp").arg(i));
             if (present[i])
@@ -219,7 +258,8 @@ private slots:
         QCOMPARE(f->dialogs.boxes.size(), gone);
         for (const RecordedBox& b : f->dialogs.boxes)
             verifyBox(b, Missing, QMessageBox::Warning);
-        const auto row = f->rows(QStringLiteral("SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 5"));
+        const auto row = f->rows(QStringLiteral(
+            "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 5"));
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(row[0][i].toString().isEmpty(), !present[i]);
             QCOMPARE(f->state.PhotoPath[size_t(i)].isEmpty(), !present[i]);
@@ -238,10 +278,14 @@ private slots:
 
     void enlargedPhoto()
     {
-        const QString first = makePicture(f->path(QStringLiteral("big.bmp")), {300, 200}, Qt::yellow);
-        const QString second = makePicture(f->path(QStringLiteral("o'ther #1.jpg")), {90, 60}, Qt::cyan);
-        f->addContact({.id = 1, .place = 3,
-                       .other = {{QStringLiteral("Image0"), first}, {QStringLiteral("Image2"), second}}});
+        const QString first =
+            makePicture(f->path(QStringLiteral("big.bmp")), {300, 200}, Qt::yellow);
+        const QString second =
+            makePicture(f->path(QStringLiteral("o'ther #1.jpg")), {90, 60}, Qt::cyan);
+        f->addContact(
+            {.id = 1,
+             .place = 3,
+             .other = {{QStringLiteral("Image0"), first}, {QStringLiteral("Image2"), second}}});
         start();
         w->move(400, 300);
         w->ShowContactCard(1);

@@ -16,13 +16,14 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 using Fields = QList<std::pair<QString, QString>>;
 
-const QStringList TextColumns = {"NickName", "ContactEtc", "Name", "Furigana", "Tel", "PHS", "PB",
-                                 "Handy", "Yubin", "Address", "MailAddress", "MailAddress2", "HP",
-                                 "HP2", "Birthday", "Bikou"};
+const QStringList TextColumns = {
+    "NickName", "ContactEtc", "Name",        "Furigana",     "Tel", "PHS", "PB",       "Handy",
+    "Yubin",    "Address",    "MailAddress", "MailAddress2", "HP",  "HP2", "Birthday", "Bikou"};
 
 void setField(Frm_R& ed, const QString& name, const QString& value)
 {
@@ -53,7 +54,8 @@ QString fieldOf(const QString& column)
 
 } // namespace
 
-class TstEditor : public QObject {
+class TstEditor : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<AppFixture> f;
@@ -121,49 +123,98 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: passes
         QTest::addColumn<QString>("focus");
         const QString s20 = QString(20, u'あ'), s21 = QString(21, u'あ');
-        QTest::newRow("all fine") << Fields{} << "" << "";
+        QTest::newRow("all fine") << Fields{} << ""
+                                  << "";
         QTest::newRow("nickname empty, place empty")
-            << Fields{{"Txt_NickName", ""}, {"Cmb_ContactPosition", ""}} << "ニックネームが入力されていません。" << "Txt_NickName";
-        QTest::newRow("one blank is a nickname") << Fields{{"Txt_NickName", " "}} << "" << "";
-        QTest::newRow("place empty") << Fields{{"Cmb_ContactPosition", ""}} << "出会った場所が選択されていません。" << "Cmb_ContactPosition";
+            << Fields{{"Txt_NickName", ""}, {"Cmb_ContactPosition", ""}}
+            << "ニックネームが入力されていません。"
+            << "Txt_NickName";
+        QTest::newRow("one blank is a nickname") << Fields{{"Txt_NickName", " "}} << ""
+                                                 << "";
+        QTest::newRow("place empty")
+            << Fields{{"Cmb_ContactPosition", ""}} << "出会った場所が選択されていません。"
+            << "Cmb_ContactPosition";
         QTest::newRow("birthday not a date")
-            << Fields{{"Txt_Birth", "abc"}} << "誕生日が不正です。\n****/**/**　の形式で入力してください。" << "Txt_Birth";
-        QTest::newRow("no 29 Feb 2023") << Fields{{"Txt_Birth", "2023/02/29"}}
-                                        << "誕生日が不正です。\n****/**/**　の形式で入力してください。" << "Txt_Birth";
-        QTest::newRow("birthday 1970/1/2") << Fields{{"Txt_Birth", "1970/1/2"}} << "" << "";
+            << Fields{{"Txt_Birth", "abc"}}
+            << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
+            << "Txt_Birth";
+        QTest::newRow("no 29 Feb 2023")
+            << Fields{{"Txt_Birth", "2023/02/29"}}
+            << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
+            << "Txt_Birth";
+        QTest::newRow("birthday 1970/1/2") << Fields{{"Txt_Birth", "1970/1/2"}} << ""
+                                           << "";
         QTest::newRow("date checked before lengths")
-            << Fields{{"Txt_NickName", s21}, {"Txt_Birth", "x"}} << "誕生日が不正です。\n****/**/**　の形式で入力してください。" << "Txt_Birth";
-        QTest::newRow("nickname 20") << Fields{{"Txt_NickName", s20}} << "" << "";
-        QTest::newRow("nickname 21") << Fields{{"Txt_NickName", s21}} << "ニックネームは２０文字までです。" << "Txt_NickName";
-        QTest::newRow("note 21") << Fields{{"Txt_ContactEtc", s21}} << "出会った場所の追記項目は２０文字までです。" << "Txt_ContactEtc";
-        QTest::newRow("name 51") << Fields{{"Txt_Name", QString(51, u'x')}} << "名前は５０文字までです。" << "Txt_Name";
-        QTest::newRow("reading 51") << Fields{{"Txt_Furigana", QString(51, u'x')}} << "ふりがなは５０文字までです。" << "Txt_Furigana";
-        QTest::newRow("tel 13") << Fields{{"Txt_Tel", QString(13, u'1')}} << "" << "";
-        QTest::newRow("tel 14") << Fields{{"Txt_Tel", QString(14, u'1')}} << "電話番号は１３文字までです。" << "Txt_Tel";
+            << Fields{{"Txt_NickName", s21}, {"Txt_Birth", "x"}}
+            << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
+            << "Txt_Birth";
+        QTest::newRow("nickname 20") << Fields{{"Txt_NickName", s20}} << ""
+                                     << "";
+        QTest::newRow("nickname 21")
+            << Fields{{"Txt_NickName", s21}} << "ニックネームは２０文字までです。"
+            << "Txt_NickName";
+        QTest::newRow("note 21") << Fields{{"Txt_ContactEtc", s21}}
+                                 << "出会った場所の追記項目は２０文字までです。"
+                                 << "Txt_ContactEtc";
+        QTest::newRow("name 51") << Fields{{"Txt_Name", QString(51, u'x')}}
+                                 << "名前は５０文字までです。"
+                                 << "Txt_Name";
+        QTest::newRow("reading 51")
+            << Fields{{"Txt_Furigana", QString(51, u'x')}} << "ふりがなは５０文字までです。"
+            << "Txt_Furigana";
+        QTest::newRow("tel 13") << Fields{{"Txt_Tel", QString(13, u'1')}} << ""
+                                << "";
+        QTest::newRow("tel 14") << Fields{{"Txt_Tel", QString(14, u'1')}}
+                                << "電話番号は１３文字までです。"
+                                << "Txt_Tel";
         QTest::newRow("pager before PHS")
-            << Fields{{"Txt_PHS", QString(14, u'1')}, {"Txt_PB", QString(14, u'1')}} << "ポケットベル番号は１３文字までです。" << "Txt_PB";
-        QTest::newRow("PHS 14") << Fields{{"Txt_PHS", QString(14, u'1')}} << "ＰＨＳ番号は１３文字までです。" << "Txt_PHS";
-        QTest::newRow("mobile 14") << Fields{{"Txt_Handy", QString(14, u'1')}} << "携帯電話番号は１３文字までです。" << "Txt_Handy";
-        QTest::newRow("mail 127") << Fields{{"Txt_MailAddress", QString(127, u'm')}} << "" << "";
-        QTest::newRow("both mails 128")
-            << Fields{{"Txt_MailAddress", QString(128, u'm')}, {"Txt_MailAddress2", QString(128, u'm')}}
-            << "メールアドレスは１２７文字までです。" << "Txt_MailAddress";
+            << Fields{{"Txt_PHS", QString(14, u'1')}, {"Txt_PB", QString(14, u'1')}}
+            << "ポケットベル番号は１３文字までです。"
+            << "Txt_PB";
+        QTest::newRow("PHS 14") << Fields{{"Txt_PHS", QString(14, u'1')}}
+                                << "ＰＨＳ番号は１３文字までです。"
+                                << "Txt_PHS";
+        QTest::newRow("mobile 14")
+            << Fields{{"Txt_Handy", QString(14, u'1')}} << "携帯電話番号は１３文字までです。"
+            << "Txt_Handy";
+        QTest::newRow("mail 127") << Fields{{"Txt_MailAddress", QString(127, u'm')}} << ""
+                                  << "";
+        QTest::newRow("both mails 128") << Fields{{"Txt_MailAddress", QString(128, u'm')},
+                                                  {"Txt_MailAddress2", QString(128, u'm')}}
+                                        << "メールアドレスは１２７文字までです。"
+                                        << "Txt_MailAddress";
         QTest::newRow("second mail 128") << Fields{{"Txt_MailAddress2", QString(128, u'm')}}
-                                         << "メールアドレスは１２７文字までです。" << "Txt_MailAddress2";
-        QTest::newRow("homepage 128") << Fields{{"Txt_HP", QString(128, u'h')}} << "ホームページアドレスは１２７文字までです。" << "Txt_HP";
+                                         << "メールアドレスは１２７文字までです。"
+                                         << "Txt_MailAddress2";
+        QTest::newRow("homepage 128") << Fields{{"Txt_HP", QString(128, u'h')}}
+                                      << "ホームページアドレスは１２７文字までです。"
+                                      << "Txt_HP";
         QTest::newRow("second homepage 128") << Fields{{"Txt_HP2", QString(128, u'h')}}
-                                             << "ホームページアドレスは１２７文字までです。" << "Txt_HP2";
-        QTest::newRow("postal 8") << Fields{{"Txt_Yubin", "123-4567"}} << "" << "";
-        QTest::newRow("postal 9") << Fields{{"Txt_Yubin", "123-45678"}} << "郵便番号は８文字までです。" << "Txt_Yubin";
-        QTest::newRow("address 32767") << Fields{{"Txt_Address", QString(32767, u'a')}} << "" << "";
-        QTest::newRow("address 32768") << Fields{{"Txt_Address", QString(32768, u'a')}} << "住所は３２７６７文字までです。" << "Txt_Address";
-        QTest::newRow("remarks 32768") << Fields{{"Txt_Bikou", QString(32768, u'a')}} << "備考は３２７６７文字までです。" << "Txt_Bikou";
+                                             << "ホームページアドレスは１２７文字までです。"
+                                             << "Txt_HP2";
+        QTest::newRow("postal 8") << Fields{{"Txt_Yubin", "123-4567"}} << ""
+                                  << "";
+        QTest::newRow("postal 9") << Fields{{"Txt_Yubin", "123-45678"}}
+                                  << "郵便番号は８文字までです。"
+                                  << "Txt_Yubin";
+        QTest::newRow("address 32767") << Fields{{"Txt_Address", QString(32767, u'a')}} << ""
+                                       << "";
+        QTest::newRow("address 32768")
+            << Fields{{"Txt_Address", QString(32768, u'a')}} << "住所は３２７６７文字までです。"
+            << "Txt_Address";
+        QTest::newRow("remarks 32768")
+            << Fields{{"Txt_Bikou", QString(32768, u'a')}} << "備考は３２７６７文字までです。"
+            << "Txt_Bikou";
         QTest::newRow("a NUL in the remarks")
             << Fields{{"Txt_Bikou", QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}
-            << "備考に保存できない文字が含まれています。" << "Txt_Bikou";
+            << "備考に保存できない文字が含まれています。"
+            << "Txt_Bikou";
         QTest::newRow("an unpaired surrogate in the name")
-            << Fields{{"Txt_Name", QString(QChar(0xD842))}} << "名前に保存できない文字が含まれています。" << "Txt_Name";
-        QTest::newRow("a typed place passes") << Fields{{"Cmb_ContactPosition", "どこか"}} << "" << "";
+            << Fields{{"Txt_Name", QString(QChar(0xD842))}}
+            << "名前に保存できない文字が含まれています。"
+            << "Txt_Name";
+        QTest::newRow("a typed place passes") << Fields{{"Cmb_ContactPosition", "どこか"}} << ""
+                                              << "";
     }
     void validation()
     {
@@ -195,8 +246,9 @@ private slots:
 
     void hostileTextRoundTrip()
     {
-        const QStringList hostile = {"O'Brien", "';DROP TABLE TB_MstData;--", "a\\b%_c", "😀𠮷",
-                                     "x\"y", "行1\n行2", "  blanks  "};
+        const QStringList hostile = {
+            "O'Brien",   "';DROP TABLE TB_MstData;--", "a\\b%_c", "😀𠮷", "x\"y", "行1\n行2",
+            "  blanks  "};
         auto ed = open(1);
         QHash<QString, QString> typed;
         int i = 0;
@@ -204,8 +256,8 @@ private slots:
             QString value = hostile[i++ % hostile.size()];
             if (column == u"Birthday")
                 value = QStringLiteral("昭和55年3月25日");
-            else if (column == u"Tel" || column == u"PHS" || column == u"PB" || column == u"Handy" ||
-                     column == u"Yubin")
+            else if (column == u"Tel" || column == u"PHS" || column == u"PB" ||
+                     column == u"Handy" || column == u"Yubin")
                 value = value.left(8);
             else if (column != u"Address" && column != u"Bikou")
                 value.remove(u'\n');
@@ -218,12 +270,14 @@ private slots:
         setField(*ed, "Cmb_ContactPosition", "駅前");
         f->dialogs.answer(QMessageBox::Yes);
         ed->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(0), QStringLiteral("データを新規作成しますがよろしいですか？"),
-                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        verifyBox(f->dialogs.boxes.value(0),
+                  QStringLiteral("データを新規作成しますがよろしいですか？"), QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         QVERIFY(!ed->isVisible());
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
-        const auto row = f->rows("SELECT " + TextColumns.join(u',') +
-                                 ", ID, Sex, ContactPositionCD, InsertTime, LastUpdateTime, Image0 FROM TB_MstData")[0];
+        const auto row = f->rows(
+            "SELECT " + TextColumns.join(u',') +
+            ", ID, Sex, ContactPositionCD, InsertTime, LastUpdateTime, Image0 FROM TB_MstData")[0];
         for (int c = 0; c < TextColumns.size(); ++c)
             QCOMPARE(row[c].toString(), typed[TextColumns[c]]);
         QCOMPARE(row[16].toInt(), 1);
@@ -256,8 +310,9 @@ private slots:
             if (column == u"Birthday")
                 continue;
             QWidget* field = mod->findChild<QWidget*>(fieldOf(column));
-            const QString shown = qobject_cast<QLineEdit*>(field) ? qobject_cast<QLineEdit*>(field)->text()
-                                                                   : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+            const QString shown = qobject_cast<QLineEdit*>(field)
+                                      ? qobject_cast<QLineEdit*>(field)->text()
+                                      : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
             QCOMPARE(shown, typed[column]);
         }
         QVERIFY(mod->Op_0->isChecked());
@@ -269,7 +324,8 @@ private slots:
         mod->Cmd_OK_Click();
         verifyBox(f->dialogs.boxes.value(1), QStringLiteral("データを修正しますがよろしいですか？"),
                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        const auto after = f->rows("SELECT Name, Bikou, Birthday, LastUpdateTime, InsertTime, ContactPositionCD FROM TB_MstData")[0];
+        const auto after = f->rows("SELECT Name, Bikou, Birthday, LastUpdateTime, InsertTime, "
+                                   "ContactPositionCD FROM TB_MstData")[0];
         QCOMPARE(after[0].toString(), QStringLiteral("新しい名前"));
         QCOMPARE(after[1].toString(), typed["Bikou"]);
         QCOMPARE(after[2].toString(), QStringLiteral("1980/03/25"));
@@ -299,20 +355,24 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         ed->Cmd_OK_Click();
         QFETCH(int, next);
-        QCOMPARE(f->scalar("SELECT ID FROM TB_MstData WHERE NickName = 'あたらしい'").toInt(), next);
+        QCOMPARE(f->scalar("SELECT ID FROM TB_MstData WHERE NickName = 'あたらしい'").toInt(),
+                 next);
     }
 
     void everyIdTaken()
     {
         f->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
-                "INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD) SELECT i, 'p', 1, 3 FROM n");
+                "INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD) SELECT i, 'p', 1, 3 "
+                "FROM n");
         auto ed = open(1);
         setField(*ed, "Txt_NickName", "あふれる");
         setField(*ed, "Cmb_ContactPosition", "駅前");
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         ed->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("登録できる人数（３２７６７人）に達しているため、データを追加できません。"),
+        verifyBox(f->dialogs.boxes.value(1),
+                  QStringLiteral(
+                      "登録できる人数（３２７６７人）に達しているため、データを追加できません。"),
                   QMessageBox::Warning);
         QVERIFY(ed->isVisible()); // nothing typed is lost
         QCOMPARE(ed->Txt_NickName->text(), QStringLiteral("あふれる"));
@@ -339,7 +399,8 @@ private slots:
         setField(*again, "Cmb_ContactPosition", "どこにもない");
         f->dialogs.answer(QMessageBox::Ok);
         again->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
+        verifyBox(f->dialogs.boxes.value(1),
+                  QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
                   QMessageBox::Critical);
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
         QVERIFY(again->isVisible());
@@ -347,8 +408,10 @@ private slots:
         setField(*again, "Cmb_ContactPosition", "駅前");
         f->dialogs.answer(QMessageBox::Yes);
         again->Cmd_OK_Click();
-        QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE NickName = 'b'").toInt(), 3);
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData WHERE ContactPositionCD = 999").toInt(), 0);
+        QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE NickName = 'b'").toInt(),
+                 3);
+        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData WHERE ContactPositionCD = 999").toInt(),
+                 0);
     }
 
     void typedPlaceInModifyModeKeepsTheStoredOne()
@@ -362,7 +425,8 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         ed->Cmd_OK_Click();
         QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE ID = 8").toInt(), 5);
-        QCOMPARE(f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString(), QStringLiteral("1999/04/13"));
+        QCOMPARE(f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString(),
+                 QStringLiteral("1999/04/13"));
     }
 
     void backCancelAndClear()
@@ -379,7 +443,8 @@ private slots:
         QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎X"));
         f->dialogs.answer(QMessageBox::Yes);
         ed->Cmd_Back_Click();
-        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
+        verifyBox(f->dialogs.boxes.value(1),
+                  QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎"));
         QVERIFY(!ed->WK_Up);
@@ -388,7 +453,8 @@ private slots:
         ed->Cmd_OK_Click();
         QCOMPARE(f->dialogs.boxes.size(), 2);
         QVERIFY(!ed->isVisible());
-        QVERIFY(f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString().isEmpty());
+        QVERIFY(
+            f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString().isEmpty());
 
         // Clear keeps the dates; Cancel then asks.
         auto again = open(2);
@@ -404,8 +470,9 @@ private slots:
         QVERIFY(again->isVisible());
         f->dialogs.answer(QMessageBox::Yes);
         again->Cmd_Cancel_Click();
-        verifyBox(f->dialogs.boxes.value(4), QStringLiteral("データは変更されませんがよろしいですか？"),
-                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        verifyBox(f->dialogs.boxes.value(4),
+                  QStringLiteral("データは変更されませんがよろしいですか？"), QMessageBox::Warning,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QVERIFY(!again->isVisible());
         QCOMPARE(w->Lab_Name->text(), QStringLiteral("八郎"));
 
@@ -422,8 +489,13 @@ private slots:
         QImage img(20, 10, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QVERIFY(img.save(kept));
-        f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 3,
-                       .other = {{"Image0", f->path("gone1.jpg")}, {"Image1", kept}, {"Image2", f->path("gone2.jpg")}}});
+        f->addContact({.id = 8,
+                       .nickName = "はち",
+                       .sex = 1,
+                       .place = 3,
+                       .other = {{"Image0", f->path("gone1.jpg")},
+                                 {"Image1", kept},
+                                 {"Image2", f->path("gone2.jpg")}}});
         // The files are there while the card shows them, and gone when the editor opens.
         QVERIFY(img.save(f->path("gone1.jpg")) && img.save(f->path("gone2.jpg")));
         w->Cmb_ContactPosition_Click();
@@ -434,9 +506,13 @@ private slots:
         auto ed = open(2);
         QCOMPARE(f->dialogs.boxes.size(), 2);
         for (const RecordedBox& b : f->dialogs.boxes)
-            verifyBox(b, QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。"), QMessageBox::Warning);
+            verifyBox(
+                b,
+                QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。"),
+                QMessageBox::Warning);
         // The stored row is corrected at once, whether or not the user saves.
-        const auto row = f->rows("SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8")[0];
+        const auto row = f->rows(
+            "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8")[0];
         QCOMPARE(row, (QVariantList{QString(""), kept, QString(""), QStringLiteral("1999/04/13")}));
         QCOMPARE(f->state.PhotoPath[1], kept);
         QVERIFY(!ed->Ima_Syasin[1]->pixmap().isNull());

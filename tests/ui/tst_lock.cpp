@@ -18,7 +18,8 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-class TstLock : public QObject {
+class TstLock : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<AppFixture> f;
@@ -37,8 +38,11 @@ class TstLock : public QObject {
 
     QList<bool> governed() const
     {
-        return {w->Lst_Name->isEnabled(), w->Cmd_SEX->isEnabled(), w->Mnu_Set->isEnabled(),
-                w->Mnu_SetData->isEnabled(), w->Cmb_ContactPosition->isEnabled(),
+        return {w->Lst_Name->isEnabled(),
+                w->Cmd_SEX->isEnabled(),
+                w->Mnu_Set->isEnabled(),
+                w->Mnu_SetData->isEnabled(),
+                w->Cmb_ContactPosition->isEnabled(),
                 w->Cmd_ContactPosition->isEnabled()};
     }
 
@@ -68,10 +72,12 @@ private slots:
         QCOMPARE(governed(), QList<bool>(6, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
 
-        const QString question = QStringLiteral("セキュリティ機能を起動します。\n解除するにはパスワードが必要ですがよろしいですか？");
+        const QString question = QStringLiteral(
+            "セキュリティ機能を起動します。\n解除するにはパスワードが必要ですがよろしいですか？");
         f->dialogs.answer(QMessageBox::No);
         w->Cmd_Sec->click();
-        verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         QCOMPARE(governed(), QList<bool>(6, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
 
@@ -92,7 +98,8 @@ private slots:
         QTest::addColumn<bool>("unlocks");
         QTest::newRow("right") << "Himitsu 1" << std::optional<QString>("Himitsu 1") << true;
         QTest::newRow("letter case") << "Himitsu 1" << std::optional<QString>("himitsu 1") << false;
-        QTest::newRow("trailing blank") << "Himitsu 1" << std::optional<QString>("Himitsu 1 ") << false;
+        QTest::newRow("trailing blank")
+            << "Himitsu 1" << std::optional<QString>("Himitsu 1 ") << false;
         QTest::newRow("full-width") << "Himitsu 1" << std::optional<QString>("Ｈimitsu 1") << false;
         QTest::newRow("cancel") << "Himitsu 1" << std::optional<QString>() << false;
         QTest::newRow("empty password, cancel") << "" << std::optional<QString>() << true;
@@ -112,10 +119,12 @@ private slots:
         QVERIFY(prompt.isInput);
         QVERIFY(prompt.masked);
         QCOMPARE(prompt.caption, QStringLiteral("ピポラ帳　Ver2.00"));
-        QCOMPARE(prompt.text, QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"));
+        QCOMPARE(prompt.text,
+                 QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"));
         QCOMPARE(governed(), QList<bool>(6, unlocks));
         if (!unlocks) {
-            verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"), QMessageBox::Warning);
+            verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"),
+                      QMessageBox::Warning);
             // A further click asks for the password again.
             f->dialogs.answerInput(std::nullopt);
             if (!password.isEmpty())
@@ -143,15 +152,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QString>("question"); // empty: no question
-        QTest::newRow("mail, yes") << "Cmd_PstMail" << "a@example.jp" << QMessageBox::Yes
-                                   << "メールアドレス「 a@example.jp 」をクリップボードにコピーします\nよろしいですか？";
-        QTest::newRow("second mail, no") << "Cmd_PstMail2" << "b@example.jp" << QMessageBox::No
-                                         << "メールアドレス「 b@example.jp 」をクリップボードにコピーします\nよろしいですか？";
-        QTest::newRow("homepage of blanks") << "Cmd_PstHP" << "   " << QMessageBox::Yes
-                                            << "ホームページアドレス「     」をクリップボードにコピーします\nよろしいですか？";
-        QTest::newRow("note") << "Cmd_PstTuiki" << "隣の席" << QMessageBox::Yes
-                              << "出会った場所の追記項目「 隣の席 」をクリップボードにコピーします\nよろしいですか？";
-        QTest::newRow("empty label") << "Cmd_PstHP2" << "" << QMessageBox::Yes << "";
+        QTest::newRow("mail, yes")
+            << "Cmd_PstMail"
+            << "a@example.jp" << QMessageBox::Yes
+            << "メールアドレス「 a@example.jp 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("second mail, no")
+            << "Cmd_PstMail2"
+            << "b@example.jp" << QMessageBox::No
+            << "メールアドレス「 b@example.jp 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("homepage of blanks")
+            << "Cmd_PstHP"
+            << "   " << QMessageBox::Yes
+            << "ホームページアドレス「     」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("note")
+            << "Cmd_PstTuiki"
+            << "隣の席" << QMessageBox::Yes
+            << "出会った場所の追記項目「 隣の席 」をクリップボードにコピーします\nよろしいですか？";
+        QTest::newRow("empty label") << "Cmd_PstHP2"
+                                     << "" << QMessageBox::Yes << "";
     }
     void copyButtons()
     {
@@ -160,8 +178,10 @@ private slots:
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(QString, question);
         start();
-        const QHash<QString, QLabel*> labels = {{"Cmd_PstMail", w->Lab_MailAddress}, {"Cmd_PstMail2", w->Lab_MailAddress2},
-                                                {"Cmd_PstHP", w->Lab_HP}, {"Cmd_PstHP2", w->Lab_HP2},
+        const QHash<QString, QLabel*> labels = {{"Cmd_PstMail", w->Lab_MailAddress},
+                                                {"Cmd_PstMail2", w->Lab_MailAddress2},
+                                                {"Cmd_PstHP", w->Lab_HP},
+                                                {"Cmd_PstHP2", w->Lab_HP2},
                                                 {"Cmd_PstTuiki", w->Lab_ContactEtc}};
         labels[button]->setText(text);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -173,9 +193,10 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
             return;
         }
-        verifyBox(f->dialogs.boxes.value(0), question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                  QMessageBox::Yes);
-        QCOMPARE(QGuiApplication::clipboard()->text(), answer == QMessageBox::Yes ? text : QStringLiteral("before"));
+        verifyBox(f->dialogs.boxes.value(0), question, QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 answer == QMessageBox::Yes ? text : QStringLiteral("before"));
     }
 
     void launching_data()
@@ -186,14 +207,36 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("program"); // empty: nothing started
         QTest::addColumn<QString>("argument");
-        QTest::newRow("mail with prefix") << "Lab_MailAddress" << "/opt/メール ソフト" << "mailer" << "mailto:"
-                                          << "/opt/メール ソフト/mailer" << "mailto:a@b.jp; rm -rf ~";
-        QTest::newRow("mail without prefix") << "Lab_MailAddress2" << "/usr/bin" << "mailer" << ""
-                                             << "/usr/bin/mailer" << "a@b.jp; rm -rf ~";
-        QTest::newRow("browser in the root folder") << "Lab_HP" << "/" << "browser" << "mailto:"
-                                                    << "//browser" << "a@b.jp; rm -rf ~";
-        QTest::newRow("empty folder") << "Lab_HP2" << "" << "browser" << "" << "/browser" << "a@b.jp; rm -rf ~";
-        QTest::newRow("no program chosen") << "Lab_MailAddress" << "/usr/bin" << "" << "mailto:" << "" << "";
+        QTest::newRow("mail with prefix") << "Lab_MailAddress"
+                                          << "/opt/メール ソフト"
+                                          << "mailer"
+                                          << "mailto:"
+                                          << "/opt/メール ソフト/mailer"
+                                          << "mailto:a@b.jp; rm -rf ~";
+        QTest::newRow("mail without prefix") << "Lab_MailAddress2"
+                                             << "/usr/bin"
+                                             << "mailer"
+                                             << ""
+                                             << "/usr/bin/mailer"
+                                             << "a@b.jp; rm -rf ~";
+        QTest::newRow("browser in the root folder") << "Lab_HP"
+                                                    << "/"
+                                                    << "browser"
+                                                    << "mailto:"
+                                                    << "//browser"
+                                                    << "a@b.jp; rm -rf ~";
+        QTest::newRow("empty folder") << "Lab_HP2"
+                                      << ""
+                                      << "browser"
+                                      << ""
+                                      << "/browser"
+                                      << "a@b.jp; rm -rf ~";
+        QTest::newRow("no program chosen") << "Lab_MailAddress"
+                                           << "/usr/bin"
+                                           << ""
+                                           << "mailto:"
+                                           << ""
+                                           << "";
     }
     void launching()
     {
@@ -234,9 +277,13 @@ private slots:
         f->dialogs.answer(QMessageBox::Ok);
         QTest::mouseClick(w->Lab_MailAddress, Qt::LeftButton);
         QTest::mouseClick(w->Lab_HP, Qt::LeftButton);
-        verifyBox(f->dialogs.boxes.value(0), QStringLiteral("なんらかの理由で起動できません。メーラーの設定をもう一度行ってください。"),
+        verifyBox(f->dialogs.boxes.value(0),
+                  QStringLiteral(
+                      "なんらかの理由で起動できません。メーラーの設定をもう一度行ってください。"),
                   QMessageBox::Warning);
-        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("なんらかの理由で起動できません。ブラウザの設定をもう一度行ってください。"),
+        verifyBox(f->dialogs.boxes.value(1),
+                  QStringLiteral(
+                      "なんらかの理由で起動できません。ブラウザの設定をもう一度行ってください。"),
                   QMessageBox::Warning);
     }
 
@@ -249,7 +296,8 @@ private slots:
         whenOpens<Frm_About>([this](Frm_About* about) {
             QCOMPARE(about->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00のバージョン情報"));
             QCOMPARE(about->lblTitle->text(), QStringLiteral("ピポラ帳　Ver2.00"));
-            QCOMPARE(about->lblC->text(), QStringLiteral("このプログラムのご意見、苦情はEmailにてお願いします。\n"));
+            QCOMPARE(about->lblC->text(),
+                     QStringLiteral("このプログラムのご意見、苦情はEmailにてお願いします。\n"));
             QCOMPARE(about->Label1->text(), QStringLiteral("警告："));
             QCOMPARE(about->lblDisclaimer->text(), AboutInfo::terms().join(u'\n'));
             QTest::mouseClick(about->lblMail, Qt::LeftButton);
@@ -260,7 +308,8 @@ private slots:
         w->Mnu_About->trigger();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].program, QStringLiteral("/usr/bin/mailer"));
-        QCOMPARE(calls[0].arguments, QStringList{QStringLiteral("mailto:") + AboutInfo::mailAddress()});
+        QCOMPARE(calls[0].arguments,
+                 QStringList{QStringLiteral("mailto:") + AboutInfo::mailAddress()});
         whenOpens<Frm_About>([](Frm_About* about) { QTest::keyClick(about, Qt::Key_Return); });
         w->Mnu_About->trigger();
     }

@@ -4,16 +4,17 @@
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QComboBox>
-#include <QListWidget>
+#include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 QStringList listTexts(const QListWidget* list)
 {
@@ -25,7 +26,8 @@ QStringList listTexts(const QListWidget* list)
 
 } // namespace
 
-class TstMainWindow : public QObject {
+class TstMainWindow : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<AppFixture> f;
@@ -36,18 +38,24 @@ class TstMainWindow : public QObject {
     {
         f->addPlace(1, QStringLiteral("駅前"));
         f->addPlace(2, QStringLiteral("カフェ"));
-        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .sex = 0, .place = 1, .name = QStringLiteral("佐藤 美香")});
+        f->addContact({.id = 1,
+                       .nickName = QStringLiteral("みか"),
+                       .sex = 0,
+                       .place = 1,
+                       .name = QStringLiteral("佐藤 美香")});
         f->addContact({.id = 2, .nickName = QStringLiteral("けんじ"), .sex = 1, .place = 1});
         f->addContact({.id = 3, .nickName = QStringLiteral("あや"), .sex = 0, .place = 2});
-        f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2, .name = QString()});
+        f->addContact(
+            {.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2, .name = QString()});
         f->exec(QStringLiteral("UPDATE TB_MstData SET Name = NULL WHERE ID = 4"));
         f->addContact({.id = 5, .nickName = QStringLiteral("いちろう"), .sex = 1, .place = 2});
     }
 
     void rightClickList(int row)
     {
-        const QRect r = row >= 0 ? w->Lst_Name->visualItemRect(w->Lst_Name->item(row))
-                                 : QRect(QPoint(5, w->Lst_Name->viewport()->height() - 5), QSize(1, 1));
+        const QRect r = row >= 0
+                            ? w->Lst_Name->visualItemRect(w->Lst_Name->item(row))
+                            : QRect(QPoint(5, w->Lst_Name->viewport()->height() - 5), QSize(1, 1));
         QTest::mouseClick(w->Lst_Name->viewport(), Qt::RightButton, {}, r.center());
     }
 
@@ -74,7 +82,8 @@ private slots:
         QCOMPARE(w->Cmd_Sec->toolTip(), QStringLiteral("セキュリティ設定を行います。"));
         QCOMPARE(w->Cmd_ContactPosition->toolTip(), QStringLiteral("出会った場所を変更します。"));
         QCOMPARE(w->Cmb_ContactPosition->toolTip(), QStringLiteral("出会った場所を切り替えます。"));
-        QCOMPARE(w->Lst_Name->toolTip(), QStringLiteral("データ変更したい場合は右クリックして下さい。"));
+        QCOMPARE(w->Lst_Name->toolTip(),
+                 QStringLiteral("データ変更したい場合は右クリックして下さい。"));
         QVERIFY(!w->Lst_CD->isVisibleTo(w));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->minimumSize(), w->maximumSize());
@@ -86,7 +95,8 @@ private slots:
         QStringList popup;
         for (QAction* a : w->Mnu_Data->actions())
             popup << a->text();
-        QCOMPARE(popup, (QStringList{QStringLiteral("追加"), QStringLiteral("修正"), QStringLiteral("削除")}));
+        QCOMPARE(popup, (QStringList{QStringLiteral("追加"), QStringLiteral("修正"),
+                                     QStringLiteral("削除")}));
         // The pop-up menu never shows in the bar.
         QVERIFY(!w->menuBar()->actions().contains(w->Mnu_Data->menuAction()));
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("Lab_NickName")));
@@ -101,10 +111,14 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         const QString mika = QStringLiteral("みか ( 佐藤 美香 ) ");
         QTest::newRow("everybody, all places")
-            << "3" << 0 << QStringList{"あや", "いちろう", "けんじ", "たく", mika} << QStringList{"3", "5", "2", "4", "1"};
-        QTest::newRow("men, all places") << "1" << 0 << QStringList{"いちろう", "けんじ", "たく"} << QStringList{"5", "2", "4"};
-        QTest::newRow("women, all places") << "2" << 0 << QStringList{"あや", mika} << QStringList{"3", "1"};
-        QTest::newRow("everybody, カフェ") << "3" << 1 << QStringList{"あや", "いちろう", "たく"} << QStringList{"3", "5", "4"};
+            << "3" << 0 << QStringList{"あや", "いちろう", "けんじ", "たく", mika}
+            << QStringList{"3", "5", "2", "4", "1"};
+        QTest::newRow("men, all places")
+            << "1" << 0 << QStringList{"いちろう", "けんじ", "たく"} << QStringList{"5", "2", "4"};
+        QTest::newRow("women, all places")
+            << "2" << 0 << QStringList{"あや", mika} << QStringList{"3", "1"};
+        QTest::newRow("everybody, カフェ")
+            << "3" << 1 << QStringList{"あや", "いちろう", "たく"} << QStringList{"3", "5", "4"};
         QTest::newRow("men, 駅前") << "1" << 2 << QStringList{"けんじ"} << QStringList{"2"};
         QTest::newRow("women, 駅前") << "2" << 2 << QStringList{mika} << QStringList{"1"};
         QTest::newRow("nobody at the place") << "1" << 3 << QStringList{} << QStringList{};
@@ -147,7 +161,8 @@ private slots:
     {
         const QString dir = f->programDir() + u'/';
         // everybody -> men -> women -> everybody
-        const QList<std::pair<QString, int>> steps = {{"Misc27.ico", 3}, {"Misc26.ico", 2}, {"Misc28.ico", 5}};
+        const QList<std::pair<QString, int>> steps = {
+            {"Misc27.ico", 3}, {"Misc26.ico", 2}, {"Misc28.ico", 5}};
         for (const auto& [icon, count] : steps) {
             QTest::mouseClick(w->Cmd_SEX, Qt::LeftButton);
             QCOMPARE(buttonImage(w->Cmd_SEX), iconFileImage(dir + icon));
@@ -184,14 +199,16 @@ private slots:
     {
         QFETCH(QMessageBox::StandardButton, answer);
         w->Lst_Name->setCurrentRow(4); // みか
-        rightClickList(0);              // over あや: the selected row still counts
+        rightClickList(0);             // over あや: the selected row still counts
         w->Mnu_Data->hide();
         f->dialogs.answer(answer);
         w->Mnu_Del->trigger();
         QCOMPARE(f->dialogs.boxes.size(), 1);
-        verifyBox(f->dialogs.boxes[0], QStringLiteral("みか ( 佐藤 美香 )  さんを削除します。よろしいですか？"),
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("みか ( 佐藤 美香 )  さんを削除します。よろしいですか？"),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        const int left = f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData WHERE ID = 1")).toInt();
+        const int left =
+            f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData WHERE ID = 1")).toInt();
         if (answer == QMessageBox::Yes) {
             QCOMPARE(left, 0);
             QCOMPARE(w->Lst_Name->count(), 4);
@@ -202,7 +219,8 @@ private slots:
             QCOMPARE(w->Lst_Name->count(), 5);
             QCOMPARE(w->selectedContactRow(), 4);
         }
-        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), answer == QMessageBox::Yes ? 4 : 5);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(),
+                 answer == QMessageBox::Yes ? 4 : 5);
     }
 
     void deleteTheOnlyPersonOfAPlace()
@@ -250,11 +268,12 @@ private slots:
     void exitButton()
     {
         w->show();
-        const QString question = QStringLiteral("「　ピポラ帳　Ver2.00　」を終了します。よろしいですか？");
+        const QString question =
+            QStringLiteral("「　ピポラ帳　Ver2.00　」を終了します。よろしいですか？");
         f->dialogs.answer(QMessageBox::No);
         QTest::mouseClick(w->Cmd_Exit, Qt::LeftButton);
-        verifyBox(f->dialogs.boxes[0], question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-                  QMessageBox::No);
+        verifyBox(f->dialogs.boxes[0], question, QMessageBox::Warning,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QVERIFY(w->isVisible());
         QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
 

@@ -15,11 +15,13 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
-const QString OpenWarningTemplate = QStringLiteral(
-    "データベースファイル「Memora.mdb」が「%1」にありません\n「%1」に「Memora.mdb」をおいてください。"
-    "バックアップファイルがある場合は復元を試みます。");
+const QString OpenWarningTemplate =
+    QStringLiteral("データベースファイル「Memora.mdb」が「%1」にありません\n「%1」に「Memora."
+                   "mdb」をおいてください。"
+                   "バックアップファイルがある場合は復元を試みます。");
 
 QByteArray readBytes(const QString& path)
 {
@@ -46,7 +48,8 @@ QStringList listTexts(const QListWidget* list)
 
 } // namespace
 
-class TstStartUp : public QObject {
+class TstStartUp : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<AppFixture> f;
@@ -94,8 +97,10 @@ private slots:
         w->move(Twips::point(4500, 750));
         QTest::mouseClick(w->Cmd_SEX, Qt::LeftButton); // women -> everybody
         f->closeWindow();
-        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")), QStringLiteral("750"));
-        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")), QStringLiteral("4500"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")),
+                 QStringLiteral("750"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")),
+                 QStringLiteral("4500"));
         QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Sex")), QStringLiteral("3"));
         QVERIFY(!f->state.ContactDb->isOpen());
         // Nothing else is written by a closing.
@@ -108,8 +113,10 @@ private slots:
         QVERIFY(w);
         w->move(-5000, 70000);
         f->closeWindow();
-        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")), QStringLiteral("32767"));
-        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")), QStringLiteral("-32768"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")),
+                 QStringLiteral("32767"));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Left")),
+                 QStringLiteral("-32768"));
     }
 
     void securitySwitch_data()
@@ -126,7 +133,10 @@ private slots:
         QFETCH(bool, locked);
         f->setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), seq);
         f->addPlace(1, QStringLiteral("駅前"));
-        f->addContact({.id = 1, .nickName = QStringLiteral("たろう"), .sex = 1, .birthday = QStringLiteral("1990/12/13")});
+        f->addContact({.id = 1,
+                       .nickName = QStringLiteral("たろう"),
+                       .sex = 1,
+                       .birthday = QStringLiteral("1990/12/13")});
         if (!locked)
             f->dialogs.answer(QMessageBox::Ok);
         Frm_Main* w = f->start();
@@ -142,10 +152,12 @@ private slots:
         QVERIFY(w->Cmd_Exit->isEnabled());
         QVERIFY(w->Mnu_About->isEnabled());
         if (locked) {
-            QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
+            QCOMPARE(buttonImage(w->Cmd_Sec),
+                     iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
             QVERIFY(f->dialogs.boxes.isEmpty()); // no birthday while locked
         } else {
-            QCOMPARE(f->dialogs.texts(), QStringList{QStringLiteral("今日は [ たろう ]　さんの誕生日です")});
+            QCOMPARE(f->dialogs.texts(),
+                     QStringList{QStringLiteral("今日は [ たろう ]　さんの誕生日です")});
         }
     }
 
@@ -155,15 +167,18 @@ private slots:
         QTest::addColumn<QStringList>("birthdays");
         QTest::addColumn<QStringList>("announced");
         const QStringList two = {"1980/12/13", "2001-12-13", "", "1980/12/14"};
-        QTest::newRow("two today, others not") << QDate(2026, 12, 13) << two << QStringList{"p0", "p1"};
+        QTest::newRow("two today, others not")
+            << QDate(2026, 12, 13) << two << QStringList{"p0", "p1"};
         QTest::newRow("nobody") << QDate(2026, 12, 12) << two << QStringList{};
         const QStringList leap = {"2000/02/29", "1999/03/01"};
-        QTest::newRow("29 February on a leap day") << QDate(2024, 2, 29) << leap << QStringList{"p0"};
-        QTest::newRow("no 29 February in a common year") << QDate(2025, 2, 28) << leap << QStringList{};
+        QTest::newRow("29 February on a leap day")
+            << QDate(2024, 2, 29) << leap << QStringList{"p0"};
+        QTest::newRow("no 29 February in a common year")
+            << QDate(2025, 2, 28) << leap << QStringList{};
         QTest::newRow("1 March in a common year") << QDate(2025, 3, 1) << leap << QStringList{"p1"};
-        QTest::newRow("era form and garbage") << QDate(2026, 3, 25)
-                                              << QStringList{"昭和55年3月25日", "not a date", "3/25"}
-                                              << QStringList{"p0"};
+        QTest::newRow("era form and garbage")
+            << QDate(2026, 3, 25) << QStringList{"昭和55年3月25日", "not a date", "3/25"}
+            << QStringList{"p0"};
         QTest::newRow("full-width digits, mixed too")
             << QDate(2026, 12, 13)
             << QStringList{"１９８０／１２／１３", "1980/１2/1３", "1980/12/31", "1990-12-13"}
@@ -177,7 +192,8 @@ private slots:
         Clock::setToday(today);
         f->addPlace(1, QStringLiteral("駅前"));
         for (int i = 0; i < birthdays.size(); ++i)
-            f->addContact({.id = i + 1, .nickName = QStringLiteral("p%1").arg(i), .birthday = birthdays[i]});
+            f->addContact(
+                {.id = i + 1, .nickName = QStringLiteral("p%1").arg(i), .birthday = birthdays[i]});
         for (int i = 0; i < announced.size(); ++i)
             f->dialogs.answer(QMessageBox::Ok, [this] {
                 // The boxes come before the window is shown.
@@ -186,7 +202,9 @@ private slots:
         QVERIFY(f->start());
         QCOMPARE(f->dialogs.boxes.size(), announced.size());
         for (int i = 0; i < announced.size(); ++i)
-            verifyBox(f->dialogs.boxes[i], QStringLiteral("今日は [ ") + announced[i] + QStringLiteral(" ]　さんの誕生日です"),
+            verifyBox(f->dialogs.boxes[i],
+                      QStringLiteral("今日は [ ") + announced[i] +
+                          QStringLiteral(" ]　さんの誕生日です"),
                       QMessageBox::Information);
     }
 
@@ -199,16 +217,24 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         const QString warning = OpenWarningTemplate;
         const QString restored = QStringLiteral("データベースの復元が終了しました。");
-        QTest::newRow("missing, no backup") << "missing" << "missing" << false << QStringList{warning};
-        QTest::newRow("missing, backup") << "missing" << "good" << true << QStringList{warning, restored};
-        QTest::newRow("garbage, backup") << "garbage" << "good" << true << QStringList{warning, restored};
-        QTest::newRow("garbage, no backup") << "garbage" << "missing" << false << QStringList{warning};
-        QTest::newRow("locked, backup") << "locked" << "good" << false << QStringList{warning};
+        QTest::newRow("missing, no backup") << "missing"
+                                            << "missing" << false << QStringList{warning};
+        QTest::newRow("missing, backup") << "missing"
+                                         << "good" << true << QStringList{warning, restored};
+        QTest::newRow("garbage, backup") << "garbage"
+                                         << "good" << true << QStringList{warning, restored};
+        QTest::newRow("garbage, no backup") << "garbage"
+                                            << "missing" << false << QStringList{warning};
+        QTest::newRow("locked, backup") << "locked"
+                                        << "good" << false << QStringList{warning};
         QTest::newRow("garbage, garbage backup")
-            << "garbage" << "garbage" << false
-            << QStringList{warning, QStringLiteral("「Memora.bak」はデータベースとして読み込めません。"
-                                                   "データベースは復元されませんでした。")};
-        QTest::newRow("good file, backup untouched") << "good" << "good" << true << QStringList{};
+            << "garbage"
+            << "garbage" << false
+            << QStringList{warning,
+                           QStringLiteral("「Memora.bak」はデータベースとして読み込めません。"
+                                          "データベースは復元されませんでした。")};
+        QTest::newRow("good file, backup untouched") << "good"
+                                                     << "good" << true << QStringList{};
     }
     void recovery()
     {
@@ -256,9 +282,11 @@ private slots:
         QCOMPARE(bool(w), starts);
         QCOMPARE(readBytes(bak), bakBefore); // the backup is never changed
 
-        const QStringList aside = QDir(f->programDir()).entryList({QStringLiteral("Memora.mdb.damaged-*")});
+        const QStringList aside =
+            QDir(f->programDir()).entryList({QStringLiteral("Memora.mdb.damaged-*")});
         if (starts) {
-            const QString expected = database == u"good" ? QStringLiteral("いまの人") : QStringLiteral("バックアップの人");
+            const QString expected = database == u"good" ? QStringLiteral("いまの人")
+                                                         : QStringLiteral("バックアップの人");
             QCOMPARE(listTexts(w->Lst_Name), QStringList{expected});
             QCOMPARE(w->Cmb_ContactPosition->count(), 2);
             if (database != u"good")
@@ -293,18 +321,26 @@ private slots:
         Frm_Main* w = f->start();
         QVERIFY(w);
         QCOMPARE(f->dialogs.boxes.size(), 2);
-        verifyBox(f->dialogs.boxes[0],
-                  QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00未対応です。\nこれからﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟを行います。"),
-                  QMessageBox::Information);
+        verifyBox(
+            f->dialogs.boxes[0],
+            QStringLiteral(
+                "このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00未対応です。\nこれからﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟを行います。"),
+            QMessageBox::Information);
         verifyBox(f->dialogs.boxes[1], QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00に対応しました。"),
                   QMessageBox::Information);
         QCOMPARE(f->state.ContactDb->columnWidth(QStringLiteral("TB_ContactPosition"),
                                                  QStringLiteral("ContactPositionNM")),
                  std::optional<int>(100));
-        const auto places = f->rows(QStringLiteral("SELECT ContactPositionCD, ContactPositionNM FROM "
-                                                   "TB_ContactPosition ORDER BY ContactPositionCD"));
-        QCOMPARE(places, (QList<QVariantList>{{2LL, QStringLiteral("もっと古い場所")}, {5LL, QStringLiteral("古い場所")}}));
-        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'")).toInt(), 0);
+        const auto places =
+            f->rows(QStringLiteral("SELECT ContactPositionCD, ContactPositionNM FROM "
+                                   "TB_ContactPosition ORDER BY ContactPositionCD"));
+        QCOMPARE(places, (QList<QVariantList>{{2LL, QStringLiteral("もっと古い場所")},
+                                              {5LL, QStringLiteral("古い場所")}}));
+        QCOMPARE(
+            f->scalar(QStringLiteral(
+                          "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'"))
+                .toInt(),
+            0);
         QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("ひと")});
     }
 
@@ -320,7 +356,8 @@ private slots:
             sqlite3_open(QFile::encodeName(db).constData(), &h);
             const QByteArray script =
                 "CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , PlaceName TEXT(50));" +
-                Schema::contactTableDdl().toUtf8() + ";INSERT INTO TB_ContactPosition VALUES (4, 'x');";
+                Schema::contactTableDdl().toUtf8() +
+                ";INSERT INTO TB_ContactPosition VALUES (4, 'x');";
             sqlite3_exec(h, script.constData(), nullptr, nullptr, nullptr);
             sqlite3_close(h);
         }
@@ -331,10 +368,19 @@ private slots:
             QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟに失敗しました。データベースは元のままです。\n")));
         QCOMPARE(f->dialogs.boxes[1].icon, QMessageBox::Warning);
         f->closeWindow();
-        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'")).toInt(), 0);
-        QCOMPARE(f->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TB_ContactPosition'")).toString(),
-                 QStringLiteral("CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , PlaceName TEXT(50))"));
-        QCOMPARE(f->rows(QStringLiteral("SELECT * FROM TB_ContactPosition")), (QList<QVariantList>{{4LL, QStringLiteral("x")}}));
+        QCOMPARE(
+            f->scalar(QStringLiteral(
+                          "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TB_ContactPositionWK'"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            f->scalar(
+                 QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TB_ContactPosition'"))
+                .toString(),
+            QStringLiteral(
+                "CREATE TABLE TB_ContactPosition(ContactPositionCD INTEGER , PlaceName TEXT(50))"));
+        QCOMPARE(f->rows(QStringLiteral("SELECT * FROM TB_ContactPosition")),
+                 (QList<QVariantList>{{4LL, QStringLiteral("x")}}));
     }
 };
 

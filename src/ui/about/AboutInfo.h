@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Who makes this program and on what terms it is used: kept here, in one place.
-namespace AboutInfo {
+namespace AboutInfo
+{
 
 inline QString mailAddress()
 {
@@ -18,9 +19,10 @@ inline QString homepage()
 
 inline QStringList terms()
 {
-    return {QStringLiteral("このプログラムは無保証です。使用によって生じたいかなる損害についても、"),
-            QStringLiteral("作者は責任を負いません。大切なデータは定期的にバックアップしてください。"),
-            QStringLiteral("個人の利用に限り、自由にお使いいただけます。")};
+    return {
+        QStringLiteral("このプログラムは無保証です。使用によって生じたいかなる損害についても、"),
+        QStringLiteral("作者は責任を負いません。大切なデータは定期的にバックアップしてください。"),
+        QStringLiteral("個人の利用に限り、自由にお使いいただけます。")};
 }
 
 } // namespace AboutInfo

@@ -7,7 +7,8 @@ class QPushButton;
 struct AppState;
 
 // The program's title, how to reach its maker, and its terms of use.
-class Frm_About : public QDialog {
+class Frm_About : public QDialog
+{
     Q_OBJECT
 
 public:

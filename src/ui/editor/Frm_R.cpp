@@ -1,4 +1,5 @@
 #include "ui/editor/Frm_R.h"
+#include "ui/Named.h"
 
 #include "app/AppState.h"
 #include "app/Clock.h"
@@ -25,16 +26,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const QString AddCaption = QStringLiteral("追　加");
 const QString ModifyCaption = QStringLiteral("修　正");
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A text that SQLite cannot hold exactly as typed: a NUL ends a text early, and an unpaired
 // surrogate has no UTF-8 form.
@@ -97,15 +93,19 @@ void Frm_R::buildWindow()
     const Field fields[] = {
         {&Txt_NickName, "Txt_NickName", 1305, 90, 3705, true, "ニックネームを入力してください。"},
         {&Txt_Birth, "Txt_Birth", 6075, 90, 1050, false, "生年月日を入力してください。"},
-        {&Txt_ContactEtc, "Txt_ContactEtc", 6210, 450, 2760, true, "出会った場所の追加項目を入力してください。"},
+        {&Txt_ContactEtc, "Txt_ContactEtc", 6210, 450, 2760, true,
+         "出会った場所の追加項目を入力してください。"},
         {&Txt_Name, "Txt_Name", 1305, 1260, 7665, true, "本名を入力してください。"},
-        {&Txt_Furigana, "Txt_Furigana", 1305, 990, 7665, true, "本名のふりがなを入力してください。"},
+        {&Txt_Furigana, "Txt_Furigana", 1305, 990, 7665, true,
+         "本名のふりがなを入力してください。"},
         {&Txt_Tel, "Txt_Tel", 1305, 1665, 1275, false, "電話番号を入力してください。"},
         {&Txt_PHS, "Txt_PHS", 3240, 1665, 1275, false, "ＰＨＳ番号を入力してください。"},
         {&Txt_PB, "Txt_PB", 5715, 1665, 1275, false, "ＰＢ番号を入力してください。"},
         {&Txt_Handy, "Txt_Handy", 7515, 1665, 1275, false, "携帯電話番号を入力してください。"},
-        {&Txt_MailAddress, "Txt_MailAddress", 1305, 1980, 7665, false, "メールアドレスを入力してください。"},
-        {&Txt_MailAddress2, "Txt_MailAddress2", 1305, 2250, 7665, false, "メールアドレスを入力してください。"},
+        {&Txt_MailAddress, "Txt_MailAddress", 1305, 1980, 7665, false,
+         "メールアドレスを入力してください。"},
+        {&Txt_MailAddress2, "Txt_MailAddress2", 1305, 2250, 7665, false,
+         "メールアドレスを入力してください。"},
         {&Txt_HP, "Txt_HP", 1305, 2610, 7665, false, "ホームページアドレスを入力してください。"},
         {&Txt_HP2, "Txt_HP2", 1305, 2880, 7665, false, "ホームページアドレスを入力してください。"},
         {&Txt_Yubin, "Txt_Yubin", 1305, 3195, 1185, false, "郵便番号を入力してください。"},
@@ -162,7 +162,8 @@ void Frm_R::buildWindow()
     label(QStringLiteral("備考："), 1305, 4095);
     label(QStringLiteral("写真："), 1305, 4770);
 
-    const int boxes[3][4] = {{1305, 4770, 2490, 1965}, {3825, 4770, 2535, 1950}, {6390, 4770, 2535, 1950}};
+    const int boxes[3][4] = {
+        {1305, 4770, 2490, 1965}, {3825, 4770, 2535, 1950}, {6390, 4770, 2535, 1950}};
     for (int k = 0; k < 3; ++k) {
         auto* photo = new QLabel;
         photo->setObjectName(QStringLiteral("Ima_Syasin_%1").arg(k));
@@ -190,7 +191,8 @@ void Frm_R::buildWindow()
     Lab_InsertTime->setGeometry(Twips::rect(45, 360, 2085, 240));
     Frm_Date->hide();
 
-    auto button = [&](const char* name, const QString& caption, Artwork::Picture picture, int left) {
+    auto button = [&](const char* name, const QString& caption, Artwork::Picture picture,
+                      int left) {
         auto* b = named(new QToolButton, name);
         b->setText(caption);
         b->setIcon(Artwork::icon(picture));
@@ -212,10 +214,26 @@ void Frm_R::buildWindow()
     connect(Cmd_Clear, &QToolButton::clicked, this, &Frm_R::Cmd_Clear_Click);
 
     // Keyboard order: the reading lies below the name on screen but comes after it.
-    QWidget* order[] = {Txt_NickName, Txt_Birth,    Op_1,       Op_0,           Cmb_ContactPosition,
-                        Txt_ContactEtc, Txt_Name,   Txt_Furigana, Txt_Tel,      Txt_PHS,
-                        Txt_PB,       Txt_Handy,    Txt_MailAddress, Txt_MailAddress2, Txt_HP,
-                        Txt_HP2,      Txt_Yubin,    Txt_Address, Txt_Bikou,    Cmd_OK};
+    QWidget* order[] = {Txt_NickName,
+                        Txt_Birth,
+                        Op_1,
+                        Op_0,
+                        Cmb_ContactPosition,
+                        Txt_ContactEtc,
+                        Txt_Name,
+                        Txt_Furigana,
+                        Txt_Tel,
+                        Txt_PHS,
+                        Txt_PB,
+                        Txt_Handy,
+                        Txt_MailAddress,
+                        Txt_MailAddress2,
+                        Txt_HP,
+                        Txt_HP2,
+                        Txt_Yubin,
+                        Txt_Address,
+                        Txt_Bikou,
+                        Cmd_OK};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -228,7 +246,8 @@ void Frm_R::buildWindow()
     connect(Op_0, &QRadioButton::toggled, this, [this] { markChanged(); });
     connect(Op_1, &QRadioButton::toggled, this, [this] { markChanged(); });
     connect(Cmb_ContactPosition, &QComboBox::editTextChanged, this, [this] { markChanged(); });
-    connect(Cmb_ContactPosition, &QComboBox::activated, this, [this](int row) { m_pickedPlace = row; });
+    connect(Cmb_ContactPosition, &QComboBox::activated, this,
+            [this](int row) { m_pickedPlace = row; });
     connect(Cmb_ContactPosition->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_pickedPlace = -1; });
 }
@@ -308,11 +327,7 @@ void Frm_R::FillEditorPlaceCombo()
 
 void Frm_R::LoadEditorContact(qint16 id)
 {
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
-                       ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
-                       "= TB_MstData.ContactPositionCD"),
-        {int(id)});
+    ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
     if (!rs.next())
         return; // gone meanwhile: the window stays empty
     auto text = [&rs](const char* column) { return rs.text(QString::fromLatin1(column)); };
@@ -332,12 +347,18 @@ void Frm_R::LoadEditorContact(qint16 id)
         const auto date = DateText::parse(v);
         Txt_Birth->setText(date ? DateText::format(*date) : v);
     }
-    const std::pair<QLineEdit*, const char*> plain[] = {
-        {Txt_Furigana, "Furigana"},         {Txt_Name, "Name"},   {Txt_ContactEtc, "ContactEtc"},
-        {Txt_Tel, "Tel"},                   {Txt_PHS, "PHS"},     {Txt_PB, "PB"},
-        {Txt_Handy, "Handy"},               {Txt_MailAddress, "MailAddress"},
-        {Txt_MailAddress2, "MailAddress2"}, {Txt_HP, "HP"},       {Txt_HP2, "HP2"},
-        {Txt_Yubin, "Yubin"}};
+    const std::pair<QLineEdit*, const char*> plain[] = {{Txt_Furigana, "Furigana"},
+                                                        {Txt_Name, "Name"},
+                                                        {Txt_ContactEtc, "ContactEtc"},
+                                                        {Txt_Tel, "Tel"},
+                                                        {Txt_PHS, "PHS"},
+                                                        {Txt_PB, "PB"},
+                                                        {Txt_Handy, "Handy"},
+                                                        {Txt_MailAddress, "MailAddress"},
+                                                        {Txt_MailAddress2, "MailAddress2"},
+                                                        {Txt_HP, "HP"},
+                                                        {Txt_HP2, "HP2"},
+                                                        {Txt_Yubin, "Yubin"}};
     for (const auto& [edit, column] : plain) {
         if (const QString v = text(column); !v.isEmpty())
             edit->setText(v);
@@ -386,9 +407,9 @@ void Frm_R::ClearEditor()
         Op_0->setChecked(true);
     Cmb_ContactPosition->setEditText(QString());
     m_pickedPlace = -1;
-    for (QLineEdit* e : {Txt_Birth, Txt_NickName, Txt_Furigana, Txt_Name, Txt_ContactEtc, Txt_Tel,
-                         Txt_PHS, Txt_PB, Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP,
-                         Txt_HP2, Txt_Yubin})
+    for (QLineEdit* e :
+         {Txt_Birth, Txt_NickName, Txt_Furigana, Txt_Name, Txt_ContactEtc, Txt_Tel, Txt_PHS, Txt_PB,
+          Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP, Txt_HP2, Txt_Yubin})
         e->clear();
     Txt_Address->clear();
     Txt_Bikou->clear();
@@ -401,7 +422,8 @@ void Frm_R::ClearEditor()
 bool Frm_R::ValidateContactInput()
 {
     auto fail = [this](QWidget* field, const QString& message) {
-        Dialogs::message(this, message, Dialogs::Icon::Critical, Dialogs::Buttons::Ok, Dialogs::Answer::Ok);
+        Dialogs::message(this, message, Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
+                         Dialogs::Answer::Ok);
         field->setFocus();
         return true;
     };
@@ -411,7 +433,8 @@ bool Frm_R::ValidateContactInput()
     if (Cmb_ContactPosition->currentText().isEmpty())
         return fail(Cmb_ContactPosition, QStringLiteral("出会った場所が選択されていません。"));
     if (!birth.isEmpty() && !DateText::parse(birth))
-        return fail(Txt_Birth, QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
+        return fail(Txt_Birth,
+                    QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
 
     struct Limit {
         QWidget* field;
@@ -421,15 +444,18 @@ bool Frm_R::ValidateContactInput()
     };
     const Limit limits[] = {
         {Txt_NickName, Txt_NickName->text().size(), 20, "ニックネームは２０文字までです。"},
-        {Txt_ContactEtc, Txt_ContactEtc->text().size(), 20, "出会った場所の追記項目は２０文字までです。"},
+        {Txt_ContactEtc, Txt_ContactEtc->text().size(), 20,
+         "出会った場所の追記項目は２０文字までです。"},
         {Txt_Name, Txt_Name->text().size(), 50, "名前は５０文字までです。"},
         {Txt_Furigana, Txt_Furigana->text().size(), 50, "ふりがなは５０文字までです。"},
         {Txt_Tel, Txt_Tel->text().size(), 13, "電話番号は１３文字までです。"},
         {Txt_PB, Txt_PB->text().size(), 13, "ポケットベル番号は１３文字までです。"},
         {Txt_PHS, Txt_PHS->text().size(), 13, "ＰＨＳ番号は１３文字までです。"},
         {Txt_Handy, Txt_Handy->text().size(), 13, "携帯電話番号は１３文字までです。"},
-        {Txt_MailAddress, Txt_MailAddress->text().size(), 127, "メールアドレスは１２７文字までです。"},
-        {Txt_MailAddress2, Txt_MailAddress2->text().size(), 127, "メールアドレスは１２７文字までです。"},
+        {Txt_MailAddress, Txt_MailAddress->text().size(), 127,
+         "メールアドレスは１２７文字までです。"},
+        {Txt_MailAddress2, Txt_MailAddress2->text().size(), 127,
+         "メールアドレスは１２７文字までです。"},
         {Txt_HP, Txt_HP->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
         {Txt_HP2, Txt_HP2->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
         {Txt_Yubin, Txt_Yubin->text().size(), 8, "郵便番号は８文字までです。"},
@@ -442,23 +468,41 @@ bool Frm_R::ValidateContactInput()
     }
 
     const std::pair<QWidget*, QString> texts[] = {
-        {Txt_NickName, Txt_NickName->text()},         {Txt_Birth, birth},
+        {Txt_NickName, Txt_NickName->text()},
+        {Txt_Birth, birth},
         {Cmb_ContactPosition, Cmb_ContactPosition->currentText()},
-        {Txt_ContactEtc, Txt_ContactEtc->text()},     {Txt_Name, Txt_Name->text()},
-        {Txt_Furigana, Txt_Furigana->text()},         {Txt_Tel, Txt_Tel->text()},
-        {Txt_PHS, Txt_PHS->text()},                   {Txt_PB, Txt_PB->text()},
-        {Txt_Handy, Txt_Handy->text()},               {Txt_MailAddress, Txt_MailAddress->text()},
-        {Txt_MailAddress2, Txt_MailAddress2->text()}, {Txt_HP, Txt_HP->text()},
-        {Txt_HP2, Txt_HP2->text()},                   {Txt_Yubin, Txt_Yubin->text()},
-        {Txt_Address, Txt_Address->toPlainText()},    {Txt_Bikou, Txt_Bikou->toPlainText()},
+        {Txt_ContactEtc, Txt_ContactEtc->text()},
+        {Txt_Name, Txt_Name->text()},
+        {Txt_Furigana, Txt_Furigana->text()},
+        {Txt_Tel, Txt_Tel->text()},
+        {Txt_PHS, Txt_PHS->text()},
+        {Txt_PB, Txt_PB->text()},
+        {Txt_Handy, Txt_Handy->text()},
+        {Txt_MailAddress, Txt_MailAddress->text()},
+        {Txt_MailAddress2, Txt_MailAddress2->text()},
+        {Txt_HP, Txt_HP->text()},
+        {Txt_HP2, Txt_HP2->text()},
+        {Txt_Yubin, Txt_Yubin->text()},
+        {Txt_Address, Txt_Address->toPlainText()},
+        {Txt_Bikou, Txt_Bikou->toPlainText()},
     };
-    const QStringList names = {
-        QStringLiteral("ニックネーム"), QStringLiteral("生年月日"), QStringLiteral("出会った場所"),
-        QStringLiteral("出会った場所の追記項目"), QStringLiteral("名前"), QStringLiteral("ふりがな"),
-        QStringLiteral("電話番号"), QStringLiteral("ＰＨＳ"), QStringLiteral("ポケットベル"),
-        QStringLiteral("携帯"), QStringLiteral("メールアドレス"), QStringLiteral("メールアドレス"),
-        QStringLiteral("ホームページ"), QStringLiteral("ホームページ"), QStringLiteral("郵便番号"),
-        QStringLiteral("住所"), QStringLiteral("備考")};
+    const QStringList names = {QStringLiteral("ニックネーム"),
+                               QStringLiteral("生年月日"),
+                               QStringLiteral("出会った場所"),
+                               QStringLiteral("出会った場所の追記項目"),
+                               QStringLiteral("名前"),
+                               QStringLiteral("ふりがな"),
+                               QStringLiteral("電話番号"),
+                               QStringLiteral("ＰＨＳ"),
+                               QStringLiteral("ポケットベル"),
+                               QStringLiteral("携帯"),
+                               QStringLiteral("メールアドレス"),
+                               QStringLiteral("メールアドレス"),
+                               QStringLiteral("ホームページ"),
+                               QStringLiteral("ホームページ"),
+                               QStringLiteral("郵便番号"),
+                               QStringLiteral("住所"),
+                               QStringLiteral("備考")};
     for (size_t i = 0; i < std::size(texts); ++i) {
         if (!storable(texts[i].second))
             return fail(texts[i].first, names[qsizetype(i)] +
@@ -491,8 +535,8 @@ std::optional<qint16> Frm_R::nextContactId()
         return qint16(max + 1);
     rs = ResultSet();
     // IDs are 16-bit: past the largest, the smallest free one is given out again.
-    ResultSet ids = m_state.ContactDb->query(
-        QStringLiteral("SELECT DISTINCT ID FROM TB_MstData WHERE ID BETWEEN 1 AND 32767 ORDER BY ID"));
+    ResultSet ids = m_state.ContactDb->query(QStringLiteral(
+        "SELECT DISTINCT ID FROM TB_MstData WHERE ID BETWEEN 1 AND 32767 ORDER BY ID"));
     qint64 expected = 1;
     while (ids.next()) {
         if (ids.value(0).toLongLong() != expected)
@@ -519,8 +563,9 @@ void Frm_R::Cmd_OK_Click()
         return;
     }
     if (add && !chosenPlaceCode()) {
-        Dialogs::message(this, QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
-                         Dialogs::Icon::Critical, Dialogs::Buttons::Ok, Dialogs::Answer::Ok);
+        Dialogs::message(
+            this, QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
+            Dialogs::Icon::Critical, Dialogs::Buttons::Ok, Dialogs::Answer::Ok);
         Cmb_ContactPosition->setFocus();
         return;
     }
@@ -545,15 +590,32 @@ bool Frm_R::saveNew()
         "Furigana , Tel , PHS , PB , Handy , Yubin , Address , MailAddress , MailAddress2 , HP , "
         "HP2 , Birthday , Bikou , Image0 , Image1 , Image2 , InsertTime , LastUpdateTime) Values "
         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')");
-    const QVariantList values = {
-        int(*id), Txt_NickName->text(), Op_0->isChecked() ? 0 : 1, *chosenPlaceCode(),
-        Txt_ContactEtc->text(), Txt_Name->text(), Txt_Furigana->text(), Txt_Tel->text(),
-        Txt_PHS->text(), Txt_PB->text(), Txt_Handy->text(), Txt_Yubin->text(),
-        Txt_Address->toPlainText(), Txt_MailAddress->text(), Txt_MailAddress2->text(),
-        Txt_HP->text(), Txt_HP2->text(), Txt_Birth->text(), Txt_Bikou->toPlainText(),
-        m_state.PhotoPath[0], m_state.PhotoPath[1], m_state.PhotoPath[2], Clock::todayText()};
+    const QVariantList values = {int(*id),
+                                 Txt_NickName->text(),
+                                 Op_0->isChecked() ? 0 : 1,
+                                 *chosenPlaceCode(),
+                                 Txt_ContactEtc->text(),
+                                 Txt_Name->text(),
+                                 Txt_Furigana->text(),
+                                 Txt_Tel->text(),
+                                 Txt_PHS->text(),
+                                 Txt_PB->text(),
+                                 Txt_Handy->text(),
+                                 Txt_Yubin->text(),
+                                 Txt_Address->toPlainText(),
+                                 Txt_MailAddress->text(),
+                                 Txt_MailAddress2->text(),
+                                 Txt_HP->text(),
+                                 Txt_HP2->text(),
+                                 Txt_Birth->text(),
+                                 Txt_Bikou->toPlainText(),
+                                 m_state.PhotoPath[0],
+                                 m_state.PhotoPath[1],
+                                 m_state.PhotoPath[2],
+                                 Clock::todayText()};
     if (!m_state.ContactDb->execute(sql, values)) {
-        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + m_state.ContactDb->lastError());
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") +
+                                  m_state.ContactDb->lastError());
         return false;
     }
     refreshMainAndClose(*id);
@@ -584,7 +646,8 @@ bool Frm_R::saveChanges()
            << m_state.PhotoPath[0] << m_state.PhotoPath[1] << m_state.PhotoPath[2]
            << Clock::todayText() << int(*id);
     if (!m_state.ContactDb->execute(sql, values)) {
-        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + m_state.ContactDb->lastError());
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") +
+                                  m_state.ContactDb->lastError());
         return false;
     }
     refreshMainAndClose(*id);
@@ -646,7 +709,6 @@ void Frm_R::Ima_Syasin_MouseDown(int slot)
     m_state.PhotoIndex = qint16(slot);
     Frm_Setting picker(
         m_state, &m_main, m_state.EditMode == 2 ? editedId() : std::nullopt,
-        [this] { LoadEditorPhotos(); },
-        [this](int k) { Ima_Syasin[size_t(k)]->clear(); }, this);
+        [this] { LoadEditorPhotos(); }, [this](int k) { Ima_Syasin[size_t(k)]->clear(); }, this);
     picker.exec();
 }

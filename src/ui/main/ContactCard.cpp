@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/DateText.h"
 #include "db/ContactDb.h"
+#include "db/Listing.h"
 #include "ui/PhotoRepair.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
@@ -10,7 +11,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace {
+namespace
+{
 
 // Whole years from a birthday to a day; on the birthday itself the new year counts.
 int ageOn(const QDate& birthday, const QDate& today)
@@ -26,11 +28,7 @@ int ageOn(const QDate& birthday, const QDate& today)
 
 void Frm_Main::ShowContactCard(qint16 id)
 {
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
-                       ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
-                       "= TB_MstData.ContactPositionCD"),
-        {int(id)});
+    ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
     ClearContactCard();
     if (!rs.next())
         return;
@@ -50,10 +48,17 @@ void Frm_Main::ShowContactCard(qint16 id)
     const QString place = text("ContactPositionNM");
     Lab_ContactPosition->setText(place.isEmpty() ? QString() : place + QStringLiteral("："));
     const std::pair<QLabel*, const char*> plain[] = {
-        {Lab_Furigana, "Furigana"},         {Lab_Name, "Name"}, {Lab_ContactEtc, "ContactEtc"},
-        {Lab_Tel, "Tel"},                   {Lab_PHS, "PHS"},   {Lab_PB, "PB"},
-        {Lab_Handy, "Handy"},               {Lab_MailAddress, "MailAddress"},
-        {Lab_MailAddress2, "MailAddress2"}, {Lab_HP, "HP"},     {Lab_HP2, "HP2"},
+        {Lab_Furigana, "Furigana"},
+        {Lab_Name, "Name"},
+        {Lab_ContactEtc, "ContactEtc"},
+        {Lab_Tel, "Tel"},
+        {Lab_PHS, "PHS"},
+        {Lab_PB, "PB"},
+        {Lab_Handy, "Handy"},
+        {Lab_MailAddress, "MailAddress"},
+        {Lab_MailAddress2, "MailAddress2"},
+        {Lab_HP, "HP"},
+        {Lab_HP2, "HP2"},
     };
     for (const auto& [label, column] : plain)
         label->setText(text(column));
@@ -67,7 +72,8 @@ void Frm_Main::ShowContactCard(qint16 id)
 
     // A birthday that reads as no date gives no age.
     const QString birthdayText = text("Birthday");
-    if (const auto birthday = birthdayText.isEmpty() ? std::nullopt : DateText::parse(birthdayText)) {
+    if (const auto birthday =
+            birthdayText.isEmpty() ? std::nullopt : DateText::parse(birthdayText)) {
         const int age = ageOn(*birthday, Clock::today());
         if (age > 0)
             Lab_Age->setText(QString::number(age) + QStringLiteral("歳"));

@@ -10,9 +10,11 @@
 
 #include <QDir>
 
-namespace DatabaseSession {
+namespace DatabaseSession
+{
 
-namespace {
+namespace
+{
 
 QString directoryText(const AppState& state)
 {
@@ -68,8 +70,9 @@ int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
                                                          state.backupPath(), &error);
     switch (result) {
     case DatabaseFiles::RestoreResult::NoBackup:
-        Dialogs::notice(parent, QStringLiteral("「Memora.bak」ファイルが「") + directoryText(state) +
-                                    QStringLiteral("」にありません！データベースの復元に失敗しました。"));
+        Dialogs::notice(parent,
+                        QStringLiteral("「Memora.bak」ファイルが「") + directoryText(state) +
+                            QStringLiteral("」にありません！データベースの復元に失敗しました。"));
         BusyCursor::off();
         return RestoreNoBackup;
     case DatabaseFiles::RestoreResult::BadBackup:

@@ -1,4 +1,5 @@
 #include "ui/main/Frm_Main.h"
+#include "ui/Named.h"
 
 #include "app/AppState.h"
 #include "app/Clock.h"
@@ -11,13 +12,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
-#include "ui/editor/Frm_R.h"
 #include "ui/about/Frm_About.h"
+#include "ui/editor/Frm_R.h"
 #include "ui/main/DatabaseSession.h"
+#include "ui/main/Launch.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
-#include "ui/main/Launch.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,13 +37,8 @@
 
 #include <cmath>
 
-namespace {
-
-template <typename T> T* named(T* widget, const char* name)
+namespace
 {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QToolButton* pictureButton(const char* name, const QString& toolTip, int size)
 {
@@ -304,8 +300,8 @@ QWidget* Frm_Main::buildCard()
         l->setTextFormat(Qt::PlainText);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    Cmd_PstTuiki = copyButton("Cmd_PstTuiki",
-                              QStringLiteral("出会った場所の追記項目をクリップボードにコピーします。"));
+    Cmd_PstTuiki = copyButton(
+        "Cmd_PstTuiki", QStringLiteral("出会った場所の追記項目をクリップボードにコピーします。"));
     mh->addWidget(Lab_ContactPosition, 1);
     mh->addWidget(Lab_ContactEtc, 1);
     mh->addWidget(Cmd_PstTuiki);
@@ -664,7 +660,9 @@ void Frm_Main::Cmd_Sec_Click()
     } else if (m_state.SecurityLocked == -1) {
         // What is typed is masked; Cancel counts as an empty answer.
         const QString typed =
-            Dialogs::input(this, QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"), true)
+            Dialogs::input(this,
+                           QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"),
+                           true)
                 .value_or(QString());
         const bool right = m_state.Password.isEmpty() ? typed.isEmpty()
                                                       : Password::verify(typed, m_state.Password);

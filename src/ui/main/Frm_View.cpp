@@ -12,7 +12,8 @@
 #include <QPixmap>
 #include <QPointer>
 
-namespace {
+namespace
+{
 QPointer<Frm_View> openView;
 std::function<void()> closedHook;
 } // namespace

@@ -9,9 +9,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 
-namespace Launch {
+namespace Launch
+{
 
-namespace {
+namespace
+{
 
 // The folder and the file name joined as they were chosen: a program in the root folder gives
 // a doubled separator, and an empty folder means the root; both are valid paths.
@@ -20,8 +22,7 @@ QString programPath(const QString& folder, const QString& file)
     return folder + QDir::separator() + file;
 }
 
-void start(QWidget* parent, const QString& program, const QString& argument,
-           const QString& failure)
+void start(QWidget* parent, const QString& program, const QString& argument, const QString& failure)
 {
     // The address is one argument however it is written: no shell sees it, and blanks or
     // semicolons inside it split nothing.
@@ -36,7 +37,8 @@ void CopyLabelToClipboard(QWidget* parent, const QLabel* label, const QString& k
     const QString text = label->text();
     if (text.isEmpty())
         return;
-    const QString question = kind + text + QStringLiteral(" 」をクリップボードにコピーします\nよろしいですか？");
+    const QString question =
+        kind + text + QStringLiteral(" 」をクリップボードにコピーします\nよろしいですか？");
     if (!Dialogs::askYesNo(parent, question, Dialogs::Icon::Question, Dialogs::Answer::Yes))
         return;
     QGuiApplication::clipboard()->setText(text);
@@ -46,16 +48,18 @@ void LaunchMailer(const AppState& state, QWidget* parent, const QString& address
 {
     if (address.trimmed().isEmpty() || state.MailFName.isEmpty())
         return;
-    start(parent, programPath(state.MailFPath, state.MailFName), state.MailAdd + address,
-          QStringLiteral("なんらかの理由で起動できません。メーラーの設定をもう一度行ってください。"));
+    start(
+        parent, programPath(state.MailFPath, state.MailFName), state.MailAdd + address,
+        QStringLiteral("なんらかの理由で起動できません。メーラーの設定をもう一度行ってください。"));
 }
 
 void LaunchBrowser(const AppState& state, QWidget* parent, const QString& address)
 {
     if (address.trimmed().isEmpty() || state.WWWFName.isEmpty())
         return;
-    start(parent, programPath(state.WWWFPath, state.WWWFName), address,
-          QStringLiteral("なんらかの理由で起動できません。ブラウザの設定をもう一度行ってください。"));
+    start(
+        parent, programPath(state.WWWFPath, state.WWWFName), address,
+        QStringLiteral("なんらかの理由で起動できません。ブラウザの設定をもう一度行ってください。"));
 }
 
 } // namespace Launch

@@ -1,4 +1,5 @@
 #include "ui/maintenance/Frm_Disk.h"
+#include "ui/Named.h"
 
 #include "app/AppState.h"
 #include "platform/Dialogs.h"
@@ -20,12 +21,6 @@
 
 namespace
 {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QFont cautionFont(const QFont& base, double points)
 {

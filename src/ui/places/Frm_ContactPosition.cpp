@@ -1,4 +1,5 @@
 #include "ui/places/Frm_ContactPosition.h"
+#include "ui/Named.h"
 
 #include "app/AppState.h"
 #include "db/ContactDb.h"
@@ -23,12 +24,6 @@
 
 namespace
 {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A button with its picture above its caption. A push button rather than a tool button: only
 // a push button can be the dialog's default button, which Enter presses.

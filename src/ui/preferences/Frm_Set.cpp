@@ -1,4 +1,5 @@
 #include "ui/preferences/Frm_Set.h"
+#include "ui/Named.h"
 
 #include "app/AppState.h"
 #include "app/Password.h"
@@ -40,12 +41,6 @@ const QString HashFailed = QStringLiteral("パスワードを保存できませ�
 // text is drawn in, so that the text stays readable on it.
 const QColor Greyed(192, 192, 192);
 const QColor GreyedText(128, 128, 128);
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // An asterisk for every character of a password, whatever the desktop's style would draw.
 class AsteriskStyle : public QProxyStyle
