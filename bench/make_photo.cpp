@@ -1,5 +1,5 @@
 // Writes a camera-sized JPEG (a smooth pattern with some grain, like a photo) for the benches.
-//   make_photo PATH WIDTH HEIGHT SEED
+//   make_photo PATH WIDTH HEIGHT VARIANT
 #include <QCoreApplication>
 #include <QImage>
 #include <QRandomGenerator>

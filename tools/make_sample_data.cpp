@@ -1,6 +1,6 @@
 // Writes a new database file full of made-up people and meeting places, for trying the program,
 // for screenshots and for timing it on a file of full size (32767 is the largest ID the program
-// can carry). The same seed always gives the same file, byte for byte in every row.
+// can carry). The same series always gives the same file, byte for byte in every row.
 //
 // Every text here is invented. Mail and web addresses use the example domains only, and every
 // character is one that Shift_JIS can hold, so the CSV export has nothing to stumble over.
@@ -32,7 +32,7 @@ constexpr int MaxContacts = 32767; // IDs are 16-bit in the program
 constexpr int MaxPlaces = 998;     // 999 is the code of 全て, every place, in the filter
 constexpr int DefaultContacts = 32767;
 constexpr int DefaultPlaces = 200;
-constexpr std::uint32_t DefaultSeed = 19990413;
+constexpr std::uint32_t DefaultSeries = 19990413;
 
 QString u(const char* text)
 {
@@ -40,12 +40,12 @@ QString u(const char* text)
 }
 
 // The standard distributions differ between library implementations; drawing from the engine
-// ourselves keeps a seed's file the same wherever the tool is built. For the same reason no
+// ourselves keeps a series' file the same wherever the tool is built. For the same reason no
 // expression below draws twice: the order in which C++ evaluates operands is unspecified.
 class Dice
 {
 public:
-    explicit Dice(std::uint32_t seed) : m_engine(seed) {}
+    explicit Dice(std::uint32_t series) : m_engine(series) {}
 
     // A whole number in [0, n).
     std::uint32_t below(std::uint32_t n)
@@ -609,8 +609,8 @@ struct Person {
 class Generator
 {
 public:
-    Generator(std::uint32_t seed, int places, QString photoDir, int avoidMonth, int avoidDay)
-        : m_dice(seed), m_familyPick(std::size(FamilyNames)), m_placeCount(places),
+    Generator(std::uint32_t series, int places, QString photoDir, int avoidMonth, int avoidDay)
+        : m_dice(series), m_familyPick(std::size(FamilyNames)), m_placeCount(places),
           m_placePick(std::size_t(places)), m_photoDir(std::move(photoDir)),
           m_avoidMonth(avoidMonth), m_avoidDay(avoidDay)
     {
@@ -1052,11 +1052,11 @@ bool fill(const QString& path, const QStringList& places,
 
 int usage()
 {
-    std::fputs("usage: make_sample_data [--contacts N] [--places M] [--seed S] [--photos DIR]\n"
+    std::fputs("usage: make_sample_data [--contacts N] [--places M] [--series S] [--photos DIR]\n"
                "                        [--no-birthday-on MM/DD] PATH\n"
                "  --contacts N           people, 0 to 32767 (default 32767)\n"
                "  --places M             meeting places, 1 to 998 (default 200)\n"
-               "  --seed S               the same seed gives the same file (default 19990413)\n"
+               "  --series S               the same series gives the same file (default 19990413)\n"
                "  --photos DIR           give some people photo paths in DIR (no file is made)\n"
                "  --no-birthday-on MM/DD let nobody's birthday fall on that day, so that a\n"
                "                         start-up on that day announces none\n",
@@ -1086,7 +1086,7 @@ int main(int argc, char** argv)
 {
     long contacts = DefaultContacts;
     long places = DefaultPlaces;
-    long seed = DefaultSeed;
+    long series = DefaultSeries;
     int avoidMonth = 0;
     int avoidDay = 0;
     QString photoDir;
@@ -1100,8 +1100,8 @@ int main(int argc, char** argv)
         } else if (arg == "--places" && hasValue) {
             if (!readNumber(argv[++i], 1, MaxPlaces, &places))
                 return badValue(arg, argv[i]);
-        } else if (arg == "--seed" && hasValue) {
-            if (!readNumber(argv[++i], 0, 4294967295L, &seed))
+        } else if (arg == "--series" && hasValue) {
+            if (!readNumber(argv[++i], 0, 4294967295L, &series))
                 return badValue(arg, argv[i]);
         } else if (arg == "--photos" && hasValue) {
             photoDir = QDir(QFile::decodeName(argv[++i])).absolutePath();
@@ -1128,7 +1128,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Generator generator(std::uint32_t(seed), int(places), photoDir, avoidMonth, avoidDay);
+    Generator generator(std::uint32_t(series), int(places), photoDir, avoidMonth, avoidDay);
     const QStringList placeNames = generator.placeNames();
     if (placeNames.isEmpty()) {
         std::fprintf(stderr, "make_sample_data: not enough distinct meeting-place names for %ld\n",
