@@ -1056,7 +1056,7 @@ int usage()
                "                        [--no-birthday-on MM/DD] PATH\n"
                "  --contacts N           people, 0 to 32767 (default 32767)\n"
                "  --places M             meeting places, 1 to 998 (default 200)\n"
-               "  --series S               the same series gives the same file (default 19990413)\n"
+               "  --series S             the same series gives the same file (default 19990413)\n"
                "  --photos DIR           give some people photo paths in DIR (no file is made)\n"
                "  --no-birthday-on MM/DD let nobody's birthday fall on that day, so that a\n"
                "                         start-up on that day announces none\n",
