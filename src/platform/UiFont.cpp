@@ -12,3 +12,13 @@ void applyJapaneseUiFont()
     font.setPixelSize(12);
     QApplication::setFont(font);
 }
+
+QFont scaledFont(const QFont& base, double factor)
+{
+    QFont font = base;
+    if (base.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
+    else
+        font.setPointSizeF(base.pointSizeF() * factor);
+    return font;
+}

@@ -11,6 +11,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "platform/UiFont.h"
 #include "ui/Artwork.h"
 #include "ui/about/Frm_About.h"
 #include "ui/editor/Frm_R.h"
@@ -256,8 +257,7 @@ QWidget* Frm_Main::buildCard()
 
     auto* dates = new QHBoxLayout;
     dates->setSpacing(8);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFont small = scaledFont(font(), 0.85);
     Lab_Birth = named(new QLabel, "Lab_Birth");
     Lab_LastUpdateTime = named(new QLabel, "Lab_LastUpdateTime");
     Lab_InsertTime = named(new QLabel, "Lab_InsertTime");
@@ -270,8 +270,7 @@ QWidget* Frm_Main::buildCard()
     }
     v->addLayout(dates);
 
-    QFont big = font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    QFont big = scaledFont(font(), 1.6);
     big.setBold(true);
     auto* heading = new QHBoxLayout;
     Lab_NickName = named(new QLabel, "Lab_NickName");
@@ -290,8 +289,7 @@ QWidget* Frm_Main::buildCard()
     auto* meeting = new QGroupBox(QStringLiteral("出会い"));
     auto* mh = new QHBoxLayout(meeting);
     mh->setContentsMargins(6, 2, 6, 4);
-    QFont bold = font();
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    QFont bold = scaledFont(font(), 1.2);
     bold.setBold(true);
     Lab_ContactPosition = named(new QLabel, "Lab_ContactPosition");
     Lab_ContactEtc = named(new QLabel, "Lab_ContactEtc");
