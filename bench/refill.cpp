@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QApplication>

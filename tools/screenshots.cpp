@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "ui/about/Frm_About.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 #include "ui/maintenance/Frm_Disk.h"
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
 
     // The card of みか, with her photos, then her first photo enlarged.
     for (int row = 0; row < w->Lst_Name->count(); ++row) {
-        if (w->Lst_Name->item(row)->text().startsWith(QStringLiteral("みか")))
+        if (w->Lst_Name->text(row).startsWith(QStringLiteral("みか")))
             w->Lst_Name->setCurrentRow(row);
     }
     QApplication::processEvents();

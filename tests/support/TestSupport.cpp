@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "ui/Artwork.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAbstractButton>
@@ -308,4 +309,9 @@ void whenDialogOpens(const std::function<void(QWidget*)>& body, int timeoutMs)
         delete waited;
     });
     timer->start();
+}
+
+QStringList listTexts(const ContactList* list)
+{
+    return list->texts();
 }

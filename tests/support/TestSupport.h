@@ -107,6 +107,9 @@ private:
 // left open. Use in a test class's cleanup().
 void verifyNothingLeftOver(const AppFixture& fixture);
 
+// The rows of the main window's list of people.
+QStringList listTexts(const class ContactList* list);
+
 // Builds a database file in the layout of an earlier version (meeting-place names 50 wide).
 void makeLegacyDatabase(const QString& path);
 

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "platform/Twips.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 

@@ -2,6 +2,7 @@
 
 #include "db/ContactDb.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>

@@ -4,6 +4,7 @@
 #include "platform/Launcher.h"
 #include "ui/about/AboutInfo.h"
 #include "ui/about/Frm_About.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>

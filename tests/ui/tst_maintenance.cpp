@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
 #include "ui/main/DatabaseSession.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/maintenance/Maintenance.h"
@@ -181,14 +182,6 @@ QStringList strayFiles(const QString& dir)
         stray << name;
     }
     return stray;
-}
-
-QStringList listTexts(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
 }
 
 // People with long remarks, some of them deleted again: the file holds free pages that

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "db/ContactDb.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>
@@ -54,7 +55,7 @@ class TstMainWindow : public QObject
     void rightClickList(int row)
     {
         const QRect r = row >= 0
-                            ? w->Lst_Name->visualItemRect(w->Lst_Name->item(row))
+                            ? w->Lst_Name->rowRect(row)
                             : QRect(QPoint(5, w->Lst_Name->viewport()->height() - 5), QSize(1, 1));
         QTest::mouseClick(w->Lst_Name->viewport(), Qt::RightButton, {}, r.center());
     }

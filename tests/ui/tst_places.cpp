@@ -2,6 +2,7 @@
 
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/places/Frm_ContactPosition.h"
 

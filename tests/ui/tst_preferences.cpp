@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
 #include "ui/FileChooser.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/preferences/Frm_Set.h"
 

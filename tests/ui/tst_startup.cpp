@@ -4,6 +4,7 @@
 #include "db/ContactDb.h"
 #include "db/Schema.h"
 #include "platform/Twips.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAction>
@@ -38,13 +39,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QStringList listTexts(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "ui/Artwork.h"
 #include "ui/about/Frm_About.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/main/ContactList.h"
 #include "ui/main/DatabaseSession.h"
 #include "ui/main/Launch.h"
 #include "ui/maintenance/Frm_Disk.h"
@@ -168,10 +169,8 @@ void Frm_Main::buildWindow()
     // The box has a fixed width: measuring every place name for a size hint is wasted work.
     Cmb_ContactPosition->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Cmb_ContactPosition->setMinimumContentsLength(8);
-    Lst_Name = named(new QListWidget, "Lst_Name");
+    Lst_Name = named(new ContactList, "Lst_Name");
     Lst_Name->setToolTip(QStringLiteral("データ変更したい場合は右クリックして下さい。"));
-    Lst_Name->setSelectionMode(QAbstractItemView::SingleSelection);
-    Lst_Name->setUniformItemSizes(true);
     Lst_Name->setFixedWidth(196);
     Lst_Name->viewport()->installEventFilter(this);
     // The hidden twins: the codes of the filter's rows and the IDs of the list's rows.
@@ -182,7 +181,7 @@ void Frm_Main::buildWindow()
     listColumn->addWidget(Lst_Name, 1);
     top->addLayout(listColumn);
     connect(Cmb_ContactPosition, &QComboBox::activated, this, &Frm_Main::Cmb_ContactPosition_Click);
-    connect(Lst_Name, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(Lst_Name, &ContactList::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             Lst_Name_Click();
     });
@@ -428,11 +427,8 @@ void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
             ids << QString::number(row.id);
         }
     }
-    Lst_Name->setUpdatesEnabled(false);
-    Lst_Name->clear();
-    Lst_Name->addItems(texts);
+    Lst_Name->setTexts(texts);
     Lst_ID = std::move(ids);
-    Lst_Name->setUpdatesEnabled(true);
     if (!rows)
         Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + error);
 }
@@ -467,9 +463,7 @@ qint16 Frm_Main::selectedPlaceCode() const
 int Frm_Main::selectedContactRow() const
 {
     const int row = Lst_Name->currentRow();
-    if (row < 0 || !Lst_Name->item(row)->isSelected())
-        return -1;
-    return row;
+    return Lst_Name->isRowSelected(row) ? row : -1;
 }
 
 std::optional<qint16> Frm_Main::selectedContactId() const
@@ -609,7 +603,7 @@ void Frm_Main::Mnu_Del_Click()
     if (row < 0 || !id)
         return;
     const QString question =
-        Lst_Name->item(row)->text() + QStringLiteral(" さんを削除します。よろしいですか？");
+        Lst_Name->text(row) + QStringLiteral(" さんを削除します。よろしいですか？");
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
     if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"),

@@ -6,6 +6,7 @@
 class QComboBox;
 class QLabel;
 class QListWidget;
+class ContactList;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
@@ -16,7 +17,8 @@ class SettingsStore;
 
 // The program's main window: the filtered list of people on the left, the card of the
 // selected person on the right and below.
-class Frm_Main : public QMainWindow {
+class Frm_Main : public QMainWindow
+{
     Q_OBJECT
 
 public:
@@ -61,7 +63,7 @@ public:
     QToolButton* Cmd_ContactPosition = nullptr;
     QToolButton* Cmd_Exit = nullptr;
     QComboBox* Cmb_ContactPosition = nullptr;
-    QListWidget* Lst_Name = nullptr;
+    ContactList* Lst_Name = nullptr;
     QListWidget* Lst_CD = nullptr;
     // The IDs of the list's rows as decimal text, row for row. Kept as plain texts rather than
     // a hidden list widget: the list is refilled with tens of thousands of rows.

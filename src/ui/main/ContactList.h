@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+
+class QStringListModel;
+
+// The list of people: plain texts in a string model rather than one item object per row, since
+// it is refilled with tens of thousands of rows at a press of the sex button.
+class ContactList : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit ContactList(QWidget* parent = nullptr);
+
+    // Replaces every row; afterwards no row is current or selected.
+    void setTexts(const QStringList& texts);
+    QStringList texts() const;
+    int count() const;
+    QString text(int row) const;
+
+    int currentRow() const;
+    // Makes a row current and selected, as a click on it does.
+    void setCurrentRow(int row);
+    bool isRowSelected(int row) const;
+    QRect rowRect(int row) const;
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    QStringListModel* m_model;
+};
