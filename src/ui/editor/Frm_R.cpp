@@ -1,5 +1,6 @@
 #include "ui/editor/Frm_R.h"
 #include "ui/Named.h"
+#include "ui/PictureButton.h"
 
 #include "app/AppState.h"
 #include "app/Clock.h"
@@ -191,15 +192,12 @@ void Frm_R::buildWindow()
     Lab_InsertTime->setGeometry(Twips::rect(45, 360, 2085, 240));
     Frm_Date->hide();
 
+    // Only OK is reached with the Tab key.
     auto button = [&](const char* name, const QString& caption, Artwork::Picture picture,
                       int left) {
-        auto* b = named(new QToolButton, name);
-        b->setText(caption);
-        b->setIcon(Artwork::icon(picture));
-        b->setIconSize(QSize(28, 28));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        QToolButton* b =
+            pictureButton(this, name, caption, picture, Twips::rect(left, 6795, 825, 780));
         b->setFocusPolicy(Qt::ClickFocus);
-        place(b, left, 6795, 825, 780);
         return b;
     };
     Cmd_Back = button("Cmd_Back", QStringLiteral("元に戻す"), Artwork::Picture::Back, 5355);

@@ -8,6 +8,7 @@
 #include "ui/CentreOverMain.h"
 #include "ui/FileChooser.h"
 #include "ui/PhotoRepair.h"
+#include "ui/PictureButton.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,25 +35,6 @@ QString FolderOfPath(const QString& path)
     }
     return {};
 }
-
-namespace
-{
-
-QToolButton* pictureButton(QWidget* parent, const char* name, const QString& caption,
-                           Artwork::Picture picture, const QRect& place)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setIcon(Artwork::icon(picture));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setGeometry(place);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-} // namespace
 
 Frm_Setting::Frm_Setting(AppState& state, QWidget* mainWindow, std::optional<qint16> contactId,
                          std::function<void()> loadEditorPhotos,

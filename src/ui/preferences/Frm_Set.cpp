@@ -1,5 +1,6 @@
 #include "ui/preferences/Frm_Set.h"
 #include "ui/Named.h"
+#include "ui/PictureButton.h"
 
 #include "app/AppState.h"
 #include "app/Password.h"
@@ -153,14 +154,7 @@ void Frm_Set::buildWindow()
 
     auto button = [&](const char* name, const QString& caption, Artwork::Picture picture,
                       int left) {
-        auto* b = named(new QToolButton, name);
-        b->setText(caption);
-        b->setIcon(Artwork::icon(picture));
-        b->setIconSize(QSize(28, 28));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFocusPolicy(Qt::StrongFocus);
-        place(b, this, left, 6870, 825, 780);
-        return b;
+        return pictureButton(this, name, caption, picture, Twips::rect(left, 6870, 825, 780));
     };
     Cmd_OK = button("Cmd_OK", QStringLiteral("更　新"), Artwork::Picture::Ok, 4860);
     Cmd_Cancel = button("Cmd_Cancel", QStringLiteral("Cancel"), Artwork::Picture::Cancel, 5775);
