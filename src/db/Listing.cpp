@@ -77,13 +77,13 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
     return sorted;
 }
 
-ResultSet contactWithPlace(ContactDb& db, qint16 id)
+ResultSet contactWithPlace(ContactDb& db, ContactId id)
 {
     return db.query(
         QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
                        ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
                        "= TB_MstData.ContactPositionCD"),
-        {int(id)});
+        {id});
 }
 
 QString contactText(const QString& nickName, const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ContactId.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -13,7 +15,7 @@ namespace Listing
 {
 
 struct ContactEntry {
-    qint64 id = 0;
+    ContactId id = 0;
     QString nickName;
     QString name; // empty for none
 };
@@ -26,7 +28,7 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
 
 // One person's stored row with the name of their meeting place; no row when the person is
 // gone or their place no longer exists.
-ResultSet contactWithPlace(ContactDb& db, qint16 id);
+ResultSet contactWithPlace(ContactDb& db, ContactId id);
 
 // How a person appears in a list: the nickname, followed by " ( name ) " when there is a name.
 QString contactText(const QString& nickName, const QString& name);

@@ -30,7 +30,7 @@ QString missingFileMessage()
     return QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。");
 }
 
-bool repair(AppState& state, QWidget* parent, int slot, std::optional<qint16> contactId)
+bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId> contactId)
 {
     Dialogs::notice(parent, missingFileMessage());
     state.PhotoPath[size_t(slot)].clear();
@@ -39,7 +39,7 @@ bool repair(AppState& state, QWidget* parent, int slot, std::optional<qint16> co
     // The column name is one of three the program chooses; every value is bound.
     const QString sql = QStringLiteral("UPDATE TB_MstData SET  Image") + QString::number(slot) +
                         QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ?");
-    if (!state.ContactDb->execute(sql, {Clock::todayText(), int(*contactId)})) {
+    if (!state.ContactDb->execute(sql, {Clock::todayText(), *contactId})) {
         Dialogs::notice(parent, QStringLiteral("データを修正できませんでした。\n") +
                                     state.ContactDb->lastError());
         return false;

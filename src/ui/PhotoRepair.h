@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ContactId.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,6 +23,6 @@ QString missingFileMessage();
 // person's stored row (when `contactId` is given) with today as the date of the change, and
 // empties the slot's path. Gives false when the row could not be written (the user has been
 // told).
-bool repair(AppState& state, QWidget* parent, int slot, std::optional<qint16> contactId);
+bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId> contactId);
 
 } // namespace PhotoRepair

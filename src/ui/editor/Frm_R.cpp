@@ -283,7 +283,7 @@ void Frm_R::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-std::optional<qint16> Frm_R::editedId() const
+std::optional<ContactId> Frm_R::editedId() const
 {
     return m_main.selectedContactId();
 }
@@ -323,7 +323,7 @@ void Frm_R::FillEditorPlaceCombo()
     m_pickedPlace = -1;
 }
 
-void Frm_R::LoadEditorContact(qint16 id)
+void Frm_R::LoadEditorContact(ContactId id)
 {
     ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
     if (!rs.next())
@@ -622,7 +622,7 @@ bool Frm_R::saveNew()
 
 bool Frm_R::saveChanges()
 {
-    const std::optional<qint16> id = editedId();
+    const std::optional<ContactId> id = editedId();
     if (!id)
         return false;
     QString sql = QStringLiteral("UPDATE TB_MstData SET NickName = ? , Sex = ?");
@@ -642,7 +642,7 @@ bool Frm_R::saveChanges()
            << Txt_Address->toPlainText() << Txt_MailAddress->text() << Txt_MailAddress2->text()
            << Txt_HP->text() << Txt_HP2->text() << Txt_Birth->text() << Txt_Bikou->toPlainText()
            << m_state.PhotoPath[0] << m_state.PhotoPath[1] << m_state.PhotoPath[2]
-           << Clock::todayText() << int(*id);
+           << Clock::todayText() << *id;
     if (!m_state.ContactDb->execute(sql, values)) {
         Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") +
                                   m_state.ContactDb->lastError());
@@ -652,7 +652,7 @@ bool Frm_R::saveChanges()
     return true;
 }
 
-void Frm_R::refreshMainAndClose(qint16 id)
+void Frm_R::refreshMainAndClose(ContactId id)
 {
     m_main.FillContactList(m_state.SexFilter, m_main.selectedPlaceCode());
     // The saved person is shown even when the filter leaves them out of the list.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ContactId.h"
+
 #include <QDialog>
 #include <array>
 #include <optional>
@@ -27,7 +29,7 @@ public:
     // True once the user has changed something since the window was loaded (or reloaded).
     bool WK_Up = false;
 
-    void LoadEditorContact(qint16 id);
+    void LoadEditorContact(ContactId id);
     void LoadEditorPhotos();
     void ClearEditor();
     // Checks the fields in their fixed order; true (with the message shown and the focus on
@@ -80,7 +82,7 @@ private:
     void buildWindow();
     void Form_Load();
     void FillEditorPlaceCombo();
-    std::optional<qint16> editedId() const;
+    std::optional<ContactId> editedId() const;
     // The code of the meeting place the box names, by the rules of the mode; nothing when it
     // names none.
     std::optional<qint64> chosenPlaceCode() const;
@@ -88,7 +90,7 @@ private:
     std::optional<qint16> nextContactId();
     bool saveNew();
     bool saveChanges();
-    void refreshMainAndClose(qint16 id);
+    void refreshMainAndClose(ContactId id);
     void markChanged();
 
     AppState& m_state;

@@ -36,7 +36,7 @@ QString FolderOfPath(const QString& path)
     return {};
 }
 
-Frm_Setting::Frm_Setting(AppState& state, QWidget* mainWindow, std::optional<qint16> contactId,
+Frm_Setting::Frm_Setting(AppState& state, QWidget* mainWindow, std::optional<ContactId> contactId,
                          std::function<void()> loadEditorPhotos,
                          std::function<void(int)> emptyEditorSlot, QWidget* parent)
     : QDialog(parent), m_state(state), m_mainWindow(mainWindow), m_contactId(contactId),

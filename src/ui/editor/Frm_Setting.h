@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ContactId.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -30,7 +32,7 @@ public:
     // `loadEditorPhotos` reloads the editor's three slots (with their own repair);
     // `emptyEditorSlot(k)` empties the editor's slot k. The window loads at once: a stored
     // photo that cannot be loaded is repaired (and the user told) before it is shown.
-    Frm_Setting(AppState& state, QWidget* mainWindow, std::optional<qint16> contactId,
+    Frm_Setting(AppState& state, QWidget* mainWindow, std::optional<ContactId> contactId,
                 std::function<void()> loadEditorPhotos, std::function<void(int)> emptyEditorSlot,
                 QWidget* parent = nullptr);
     ~Frm_Setting() override;
@@ -68,7 +70,7 @@ private:
 
     AppState& m_state;
     QWidget* m_mainWindow;
-    std::optional<qint16> m_contactId;
+    std::optional<ContactId> m_contactId;
     std::function<void()> m_loadEditorPhotos;
     std::function<void(int)> m_emptyEditorSlot;
     FileChooser* m_chooser = nullptr;

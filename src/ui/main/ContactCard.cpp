@@ -26,12 +26,13 @@ int ageOn(const QDate& birthday, const QDate& today)
 
 } // namespace
 
-void Frm_Main::ShowContactCard(qint16 id)
+void Frm_Main::ShowContactCard(ContactId id)
 {
     ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
     ClearContactCard();
     if (!rs.next())
         return;
+    m_cardId = id;
 
     auto text = [&rs](const char* column) { return rs.text(QString::fromLatin1(column)); };
     auto prefixed = [](const QString& prefix, const QString& value) {
@@ -88,7 +89,7 @@ void Frm_Main::ShowContactCard(qint16 id)
     LoadCardPhotos(id);
 }
 
-void Frm_Main::LoadCardPhotos(qint16 id)
+void Frm_Main::LoadCardPhotos(ContactId id)
 {
     for (int i = 0; i < 3; ++i) {
         const QString path = m_state.PhotoPath[size_t(i)];
@@ -115,6 +116,13 @@ void Frm_Main::ClearContactCard()
         photo->clear();
     for (QString& path : m_state.PhotoPath)
         path.clear();
+    m_cardId.reset();
+}
+
+void Frm_Main::ClearCardIfGone()
+{
+    if (m_cardId && !Listing::contactWithPlace(*m_state.ContactDb, *m_cardId).next())
+        ClearContactCard();
 }
 
 void Frm_Main::Ima_Syasin_Click(int index)

@@ -447,6 +447,27 @@ void Frm_Main::FillMainPlaceCombo()
     Cmb_ContactPosition->setCurrentIndex(0);
 }
 
+void Frm_Main::RebuildPlaceFilter()
+{
+    const int row = Cmb_ContactPosition->currentIndex();
+    const QString name = Cmb_ContactPosition->currentText();
+    const QListWidgetItem* item = row > 0 ? Lst_CD->item(row) : nullptr;
+    const bool placeChosen = item != nullptr;
+    const QString code = placeChosen ? item->text() : QString();
+    FillMainPlaceCombo();
+    if (placeChosen) {
+        // A code may name another place in the file now, or none: only the same code under
+        // the same name is the same place.
+        for (int i = 1; i < Lst_CD->count(); ++i) {
+            if (Lst_CD->item(i)->text() == code && Cmb_ContactPosition->itemText(i) == name) {
+                Cmb_ContactPosition->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    Cmb_ContactPosition_Click();
+}
+
 qint16 Frm_Main::selectedPlaceCode() const
 {
     const int row = Cmb_ContactPosition->currentIndex();
@@ -466,12 +487,14 @@ int Frm_Main::selectedContactRow() const
     return Lst_Name->isRowSelected(row) ? row : -1;
 }
 
-std::optional<qint16> Frm_Main::selectedContactId() const
+std::optional<ContactId> Frm_Main::selectedContactId() const
 {
     const int row = selectedContactRow();
     if (row < 0 || row >= Lst_ID.size())
         return std::nullopt;
-    return qint16(Lst_ID.at(row).toInt());
+    bool ok = false;
+    const ContactId id = Lst_ID.at(row).toLongLong(&ok);
+    return ok ? std::optional(id) : std::nullopt;
 }
 
 void Frm_Main::Cmb_ContactPosition_Click()
@@ -531,7 +554,7 @@ void Frm_Main::Cmd_SEX_Click()
 
 void Frm_Main::Lst_Name_Click()
 {
-    const std::optional<qint16> id = selectedContactId();
+    const std::optional<ContactId> id = selectedContactId();
     if (!id)
         return;
     BusyCursor::on();
@@ -607,7 +630,7 @@ void Frm_Main::Mnu_Del_Click()
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
     if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"),
-                                    {int(*id)})) {
+                                    {*id})) {
         Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") +
                                   m_state.ContactDb->lastError());
     }

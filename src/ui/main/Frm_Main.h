@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ContactId.h"
+
 #include <QMainWindow>
 #include <array>
 
@@ -36,18 +38,24 @@ public:
     // The list of people for a filter and a meeting-place code.
     void FillContactList(qint16 filter, qint16 placeCode);
     void FillMainPlaceCombo();
+    // Rebuilds the meeting-place filter from the file, for when the places under it may have
+    // changed (a restored database): the chosen place stays chosen when a place of the same
+    // code and name is still stored, else "全て" is chosen; the list is refilled either way.
+    void RebuildPlaceFilter();
     // The code of the meeting place chosen in the filter (the all-places code for "全て").
     qint16 selectedPlaceCode() const;
     // The row of the list that is selected, or -1.
     int selectedContactRow() const;
     // The ID of the selected person, or nothing.
-    std::optional<qint16> selectedContactId() const;
+    std::optional<ContactId> selectedContactId() const;
 
     // The card: one person's data, age and photos. A person that is no longer stored (or
     // whose meeting place is gone) leaves the card empty.
-    void ShowContactCard(qint16 id);
+    void ShowContactCard(ContactId id);
     void ClearContactCard();
-    void LoadCardPhotos(qint16 id);
+    // Empties the card when the person it shows is no longer stored (or their place is gone).
+    void ClearCardIfGone();
+    void LoadCardPhotos(ContactId id);
     // A click on photo 0, 1 or 2 of the card.
     void Ima_Syasin_Click(int index);
 
@@ -137,4 +145,6 @@ private:
     AppState& m_state;
     SettingsStore& m_settings;
     bool m_unloaded = false;
+    // The person the card shows, if any.
+    std::optional<ContactId> m_cardId;
 };
