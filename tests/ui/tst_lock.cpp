@@ -7,14 +7,19 @@
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -265,6 +270,85 @@ private slots:
         l->setText(QStringLiteral("  "));
         QTest::mouseClick(l, Qt::LeftButton);
         QCOMPARE(calls.size(), 1);
+    }
+
+    // Locked, nothing that lists, changes or deletes people can be reached: not by the mouse
+    // on the greyed list, not by the keys, not through the accessibility actions a screen
+    // reader uses (which reach menu items and buttons whatever their enabled state shows).
+    void lockHoldsAgainstMouseKeysAndAccessibility()
+    {
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .sex = 1, .place = 1});
+        start("-1", Password::hash("pw"));
+        f->dialogs.answerInput(QStringLiteral("pw"));
+        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* list = w->findChild<ContactList*>("Lst_Name");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QCOMPARE(f->state.SecurityLocked, qint16(-1));
+
+        // Whatever opens while locked is recorded and closed at once, so nothing blocks.
+        QStringList opened;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << modal->objectName();
+                modal->close();
+            }
+        });
+        closer.start(10);
+
+        auto* menu = w->findChild<QMenu*>("Mnu_Data");
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QVERIFY(!menu->isVisible());
+        QTest::keyClick(list, Qt::Key_Menu);
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(!menu->isVisible());
+
+        auto press = [](QAccessibleInterface* item) {
+            QVERIFY(item && item->actionInterface());
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; i < popup->childCount(); ++i)
+            press(popup->child(i)); // 追加, 修正, 削除
+        QAccessibleInterface* settings =
+            QAccessible::queryAccessibleInterface(w->findChild<QMenu*>("Mnu_Setting"));
+        for (int i = 0; i < settings->childCount(); ++i)
+            press(settings->child(i)); // システム設定, データ
+        for (const char* button : {"Cmd_ContactPosition", "Cmd_SEX"})
+            press(QAccessible::queryAccessibleInterface(w->findChild<QToolButton*>(button)));
+        QTest::qWait(50);
+        QCOMPARE(opened, QStringList());
+        QVERIFY(f->dialogs.boxes.size() == 2); // the unlock prompt and the lock question only
+        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
+        QCOMPARE(f->state.SexFilter, qint16(1));
+    }
+
+    // The address labels start a program on a click only, as a button does: a press that is
+    // released outside the label starts nothing.
+    void addressLabelsStartOnAClickOnly()
+    {
+        start();
+        f->state.MailFPath = f->state.WWWFPath = QStringLiteral("/usr/bin");
+        f->state.MailFName = f->state.WWWFName = QStringLiteral("program");
+        for (const char* name : {"Lab_MailAddress", "Lab_HP2"}) {
+            auto* l = w->findChild<QLabel*>(name);
+            l->setText(QStringLiteral("a@b.jp"));
+            QTest::mousePress(l, Qt::LeftButton, {}, l->rect().center());
+            QTest::mouseRelease(l, Qt::LeftButton, {}, QPoint(l->width() + 15, l->height() / 2));
+            QTest::mousePress(l, Qt::LeftButton, {}, l->rect().center());
+            QTest::mouseRelease(l, Qt::LeftButton, {}, QPoint(5, -20));
+            QVERIFY(calls.isEmpty());
+            QTest::mouseClick(l, Qt::LeftButton);
+            QCOMPARE(calls.size(), 1);
+            calls.clear();
+        }
     }
 
     void failureToStart()

@@ -4,13 +4,18 @@
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,6 +63,34 @@ class TstMainWindow : public QObject
                             ? w->Lst_Name->rowRect(row)
                             : QRect(QPoint(5, w->Lst_Name->viewport()->height() - 5), QSize(1, 1));
         QTest::mouseClick(w->Lst_Name->viewport(), Qt::RightButton, {}, r.center());
+    }
+
+    ContactList* list() const { return w->findChild<ContactList*>(QStringLiteral("Lst_Name")); }
+    QMenu* popup() const { return w->findChild<QMenu*>(QStringLiteral("Mnu_Data")); }
+    QString cardNick() const
+    {
+        return w->findChild<QLabel*>(QStringLiteral("Lab_NickName"))->text();
+    }
+    QPoint rowCentre(int row) const
+    {
+        return list()->visualRect(list()->model()->index(row, 0)).center();
+    }
+    void showWindow()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    // Chooses an item of the open pop-up menu with the mouse.
+    void chooseFromPopup(const QString& text)
+    {
+        QMenu* menu = popup();
+        QVERIFY(menu->isVisible());
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                item = a;
+        QVERIFY(item && item->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
 
 private slots:
@@ -264,6 +297,191 @@ private slots:
             open();
             QCOMPARE(opened, name);
         }
+    }
+
+    // A click on a row, or the keys, choose a person: the card, the selected row and what the
+    // pop-up menu's 削除 acts on are the same person.
+    void choosingAPersonShowsTheCard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("click on a row") << "click 2"
+                                        << "けんじ";
+        QTest::newRow("click on another row after one") << "click 4,click 1"
+                                                        << "いちろう";
+        QTest::newRow("tab, then click on the focused first row") << "tab,click 0"
+                                                                  << "あや";
+        QTest::newRow("tab, then space") << "tab,space"
+                                         << "あや";
+        QTest::newRow("click, then the down key") << "click 2,down"
+                                                  << "たく";
+    }
+    void choosingAPersonShowsTheCard()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        showWindow();
+        for (const QString& step : how.split(u',')) {
+            if (step.startsWith(u"click")) {
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                                  rowCentre(step.mid(6).toInt()));
+            } else if (step == u"tab") {
+                w->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"))->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), list());
+            } else if (step == u"space") {
+                QTest::keyClick(list(), Qt::Key_Space);
+            } else if (step == u"down") {
+                QTest::keyClick(list(), Qt::Key_Down);
+            }
+        }
+        QCOMPARE(cardNick(), shown);
+        const QModelIndexList selected = list()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(selected[0].data().toString().startsWith(shown));
+
+        // 削除 from the pop-up menu names the same person, and answered No changes nothing.
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
+        f->dialogs.answer(QMessageBox::No);
+        chooseFromPopup(QStringLiteral("削除"));
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        QVERIFY2(f->dialogs.boxes[0].text.startsWith(shown), qPrintable(f->dialogs.boxes[0].text));
+    }
+
+    // An ID that does not fit 16 bits is carried exactly: the card and the deletion reach that
+    // person, never the one whose ID it would wrap to.
+    void idsBeyond16BitsAreExact()
+    {
+        f->closeWindow();
+        f->exec(QStringLiteral("UPDATE TB_MstData SET ID = 65537 WHERE ID = 5")); // いちろう
+        f->addContact({.id = -32767, .nickName = QStringLiteral("まいなす"), .sex = 1, .place = 1});
+        w = f->start();
+        QVERIFY(w);
+        showWindow();
+        const int row = listTexts(list()).indexOf(QStringLiteral("いちろう"));
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        QCOMPARE(cardNick(), QStringLiteral("いちろう"));
+
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(row));
+        f->dialogs.answer(QMessageBox::Yes);
+        chooseFromPopup(QStringLiteral("削除"));
+        verifyBox(f->dialogs.boxes.value(0),
+                  QStringLiteral("いちろう さんを削除します。よろしいですか？"),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData WHERE ID = 65537")).toInt(),
+            0);
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT NickName FROM TB_MstData WHERE ID = 1")).toString(),
+            QStringLiteral("みか"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 5);
+
+        const int negative = listTexts(list()).indexOf(QStringLiteral("まいなす"));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(negative));
+        QCOMPARE(cardNick(), QStringLiteral("まいなす"));
+    }
+
+    // The pop-up menu opens from the keyboard too, at the selected row.
+    void keyboardOpensThePopupMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardOpensThePopupMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        showWindow();
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(popup()->isVisible());
+        QVERIFY(popup()->actions()[0]->isVisible());
+        QVERIFY(!popup()->actions()[1]->isVisible());
+        popup()->hide();
+
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(3));
+        QTest::keyClick(list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(popup()->isVisible());
+        QVERIFY(popup()->actions()[2]->isVisible());
+        // It opens beside the selected row.
+        const QRect rowOnScreen(list()->viewport()->mapToGlobal(
+                                    list()->visualRect(list()->model()->index(3, 0)).topLeft()),
+                                list()->visualRect(list()->model()->index(3, 0)).size());
+        QVERIFY(qAbs(popup()->pos().y() - rowOnScreen.bottom()) <= rowOnScreen.height() + 2);
+        f->dialogs.answer(QMessageBox::No);
+        QTest::keyClick(popup(), Qt::Key_Up); // 削除, the last item
+        QTest::keyClick(popup(), Qt::Key_Return);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        QCOMPARE(f->dialogs.boxes[0].text,
+                 QStringLiteral("たく さんを削除します。よろしいですか？"));
+    }
+
+    // A stored place that would leave no title bar on any screen opens where a first run does.
+    void windowStaysReachable_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QPoint>("placed");
+        QTest::newRow("on the screen") << "600"
+                                       << "900" << QPoint(60, 40);
+        QTest::newRow("far right and below") << "32767"
+                                             << "32767" << QPoint(0, 0);
+        QTest::newRow("far left") << "0"
+                                  << "-32768" << QPoint(0, 0);
+        QTest::newRow("title bar above the screen") << "-600"
+                                                    << "0" << QPoint(0, 0);
+    }
+    void windowStaysReachable()
+    {
+        QFETCH(QString, top);
+        QFETCH(QString, left);
+        QFETCH(QPoint, placed);
+        f->closeWindow();
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Top"), top);
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Left"), left);
+        w = f->start();
+        QVERIFY(w);
+        QCOMPARE(w->pos(), placed);
+        // Nothing is written until closing, and then the place the window really had.
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")), top);
+        f->closeWindow();
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Top")),
+                 QString::number(placed.y() * 15));
+    }
+
+    // An empty list says how to add the first person; a locked or filled one does not.
+    void emptyListShowsHowToAdd()
+    {
+        auto distinctColours = [this] {
+            const QImage image = list()->viewport()->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    colours.insert(image.pixel(x, y));
+            return colours.size();
+        };
+        f->closeWindow();
+        f->exec(QStringLiteral("DELETE FROM TB_MstData"));
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), QStringLiteral("-1"));
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Pass"), QStringLiteral(""));
+        w = f->start(); // locked at start
+        QVERIFY(w);
+        showWindow();
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(distinctColours(), 1);
+
+        f->dialogs.answerInput(QString());
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec")), Qt::LeftButton);
+        QVERIFY(list()->isEnabled());
+        QVERIFY(distinctColours() > 2);
+        // The hint is no row: the list's behaviour is unchanged.
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(list()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(cardNick().isEmpty());
     }
 
     void exitButton()

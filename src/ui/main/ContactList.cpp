@@ -1,6 +1,7 @@
 #include "ui/main/ContactList.h"
 
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QStringListModel>
 
 ContactList::ContactList(QWidget* parent) : QListView(parent), m_model(new QStringListModel(this))
@@ -11,6 +12,14 @@ ContactList::ContactList(QWidget* parent) : QListView(parent), m_model(new QStri
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { emit currentRowChanged(current.row()); });
+    // A mouse press makes the row current before it selects it, and Space or a click on the
+    // row that Tab made current selects it without changing the current row: the selection
+    // is what tells that a person was chosen.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const int row = selectedRow();
+        if (row >= 0)
+            emit rowSelected(row);
+    });
 }
 
 void ContactList::setTexts(const QStringList& texts)
@@ -48,7 +57,34 @@ bool ContactList::isRowSelected(int row) const
     return row >= 0 && selectionModel()->isRowSelected(row, QModelIndex());
 }
 
+int ContactList::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
 QRect ContactList::rowRect(int row) const
 {
     return visualRect(m_model->index(row));
+}
+
+void ContactList::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // A new book shows an empty list, and adding is only in the list's pop-up menu: say how
+    // to reach it. Drawn, not an item, so that the list's rows stay the people alone. A locked
+    // (disabled) list offers nothing to add.
+    if (count() > 0 || !isEnabled())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect area = viewport()->rect().adjusted(8, 8, -8, -8);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyHint());
+}
+
+QString ContactList::emptyHint()
+{
+    return QStringLiteral("一覧に表示する人がいません。\n\n"
+                          "人を追加するには、ここを右クリックするか、メニューキーを押して"
+                          "「追加」を選んでください。");
 }

@@ -24,10 +24,20 @@ public:
     // Makes a row current and selected, as a click on it does.
     void setCurrentRow(int row);
     bool isRowSelected(int row) const;
+    // The selected row, or -1. In this list the selection, not the current (focused) row, is
+    // the person the user chose: a row can be current without being selected, after Tab.
+    int selectedRow() const;
     QRect rowRect(int row) const;
+    // What an empty, enabled list says inside itself.
+    static QString emptyHint();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 signals:
     void currentRowChanged(int row);
+    // A row became the selected one, by a click, the keys or code.
+    void rowSelected(int row);
 
 private:
     QStringListModel* m_model;

@@ -24,16 +24,20 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -173,6 +177,7 @@ void Frm_Main::buildWindow()
     Lst_Name->setToolTip(QStringLiteral("データ変更したい場合は右クリックして下さい。"));
     Lst_Name->setFixedWidth(196);
     Lst_Name->viewport()->installEventFilter(this);
+    Lst_Name->installEventFilter(this);
     // The hidden twins: the codes of the filter's rows and the IDs of the list's rows.
     Lst_CD = named(new QListWidget(this), "Lst_CD");
     Lst_CD->hide();
@@ -180,9 +185,15 @@ void Frm_Main::buildWindow()
     listColumn->addWidget(Cmb_ContactPosition);
     listColumn->addWidget(Lst_Name, 1);
     top->addLayout(listColumn);
-    connect(Cmb_ContactPosition, &QComboBox::activated, this, &Frm_Main::Cmb_ContactPosition_Click);
-    connect(Lst_Name, &ContactList::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+    connect(Cmb_ContactPosition, &QComboBox::activated, this, [this] {
+        if (!isLocked())
+            Cmb_ContactPosition_Click();
+    });
+    connect(Lst_Name, &ContactList::rowSelected, this, &Frm_Main::Lst_Name_Click);
+    // A click on the row that is already selected shows it again when the card shows somebody
+    // else (the card keeps a saved person that the filter leaves out of the list).
+    connect(Lst_Name, &QAbstractItemView::clicked, this, [this] {
+        if (selectedContactId() != m_cardId)
             Lst_Name_Click();
     });
 
@@ -358,8 +369,10 @@ QWidget* Frm_Main::buildCard()
 
 Frm_Main::LoadResult Frm_Main::Form_Load()
 {
-    // Place the window at its saved position (twips, frame included).
-    move(Twips::toPx(m_state.StartLeft), Twips::toPx(m_state.StartTop));
+    // Place the window at its saved position (twips, frame included), unless that would leave
+    // its title bar on no screen (a monitor unplugged since): then where a first run puts it.
+    const QPoint saved(Twips::toPx(m_state.StartLeft), Twips::toPx(m_state.StartTop));
+    move(titleBarReachable(saved, width()) ? saved : QPoint(0, 0));
     setSexPicture(m_state.SexFilter);
 
     switch (DatabaseSession::OpenContactDb(m_state, this)) {
@@ -483,8 +496,7 @@ qint16 Frm_Main::selectedPlaceCode() const
 
 int Frm_Main::selectedContactRow() const
 {
-    const int row = Lst_Name->currentRow();
-    return Lst_Name->isRowSelected(row) ? row : -1;
+    return Lst_Name->selectedRow();
 }
 
 std::optional<ContactId> Frm_Main::selectedContactId() const
@@ -532,6 +544,8 @@ void Frm_Main::setSexPicture(qint16 filter)
 
 void Frm_Main::Cmd_SEX_Click()
 {
+    if (isLocked())
+        return;
     BusyCursor::on();
     // men only -> women only -> everybody -> men only; the picture shows the new filter.
     switch (m_state.SexFilter) {
@@ -554,6 +568,8 @@ void Frm_Main::Cmd_SEX_Click()
 
 void Frm_Main::Lst_Name_Click()
 {
+    if (isLocked())
+        return;
     const std::optional<ContactId> id = selectedContactId();
     if (!id)
         return;
@@ -572,14 +588,39 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == Lst_Name->viewport() && event->type() == QEvent::ContextMenu)
+    if ((watched == Lst_Name->viewport() || watched == Lst_Name) &&
+        event->type() == QEvent::ContextMenu) {
+        // The mouse's menu opened at the press; the keyboard's opens at the selected row.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+            Lst_Name_MouseDown(keyboardMenuPoint());
         return true;
-    if (event->type() == QEvent::MouseButtonRelease &&
+    }
+    if (watched == Lst_Name && event->type() == QEvent::KeyPress) {
+        // The menu key and Shift+F10 open the pop-up menu, as on the rest of the desktop.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            Lst_Name_MouseDown(keyboardMenuPoint());
+            return true;
+        }
+    }
+    const bool addressLabel = watched == Lab_MailAddress || watched == Lab_MailAddress2 ||
+                              watched == Lab_HP || watched == Lab_HP2;
+    if (addressLabel && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        m_pressedLabel = static_cast<QLabel*>(watched);
+    if (addressLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == Lab_MailAddress || watched == Lab_MailAddress2)
-            Launch::LaunchMailer(m_state, this, static_cast<QLabel*>(watched)->text());
-        else if (watched == Lab_HP || watched == Lab_HP2)
-            Launch::LaunchBrowser(m_state, this, static_cast<QLabel*>(watched)->text());
+        auto* label = static_cast<QLabel*>(watched);
+        // Only a click starts the program: pressed and released on the same label, as a button.
+        const bool click =
+            m_pressedLabel == label &&
+            label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        m_pressedLabel = nullptr;
+        if (click && (label == Lab_MailAddress || label == Lab_MailAddress2))
+            Launch::LaunchMailer(m_state, this, label->text());
+        else if (click)
+            Launch::LaunchBrowser(m_state, this, label->text());
     }
     if (event->type() == QEvent::MouseButtonPress) {
         for (int i = 0; i < 3; ++i) {
@@ -592,8 +633,40 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QPoint Frm_Main::keyboardMenuPoint() const
+{
+    const int row = selectedContactRow();
+    const QRect r = row >= 0 ? Lst_Name->rowRect(row) : QRect();
+    const QPoint local =
+        r.isValid() && Lst_Name->viewport()->rect().intersects(r) ? r.bottomLeft() : QPoint(0, 0);
+    return Lst_Name->viewport()->mapToGlobal(local);
+}
+
+bool Frm_Main::isLocked() const
+{
+    return m_state.SecurityLocked == -1;
+}
+
+bool Frm_Main::titleBarReachable(const QPoint& framePos, int width)
+{
+    // The strip the title bar takes: enough of it must lie on a screen's free area for the
+    // user to grab it with the mouse.
+    const QRect titleBar(framePos, QSize(width, 24));
+    const int needed = std::min(100, width);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(titleBar);
+        if (seen.width() >= needed && seen.height() >= titleBar.height() / 2)
+            return true;
+    }
+    return false;
+}
+
 void Frm_Main::Lst_Name_MouseDown(const QPoint& globalPos)
 {
+    // The list is disabled while locked, but a disabled widget still passes mouse events to
+    // its event filters: the lock is checked here, not left to the enabled state.
+    if (isLocked())
+        return;
     const bool selected = selectedContactRow() >= 0;
     Mnu_Up->setVisible(selected);
     Mnu_Del->setVisible(selected);
@@ -603,6 +676,8 @@ void Frm_Main::Lst_Name_MouseDown(const QPoint& globalPos)
 
 void Frm_Main::Mnu_Ins_Click()
 {
+    if (isLocked())
+        return;
     BusyCursor::on();
     m_state.EditMode = 1;
     Frm_R editor(m_state, *this, this);
@@ -611,7 +686,7 @@ void Frm_Main::Mnu_Ins_Click()
 
 void Frm_Main::Mnu_Up_Click()
 {
-    if (selectedContactRow() < 0)
+    if (isLocked() || selectedContactRow() < 0)
         return;
     BusyCursor::on();
     m_state.EditMode = 2;
@@ -621,16 +696,17 @@ void Frm_Main::Mnu_Up_Click()
 
 void Frm_Main::Mnu_Del_Click()
 {
+    if (isLocked())
+        return;
     const int row = selectedContactRow();
-    const std::optional<qint16> id = selectedContactId();
+    const std::optional<ContactId> id = selectedContactId();
     if (row < 0 || !id)
         return;
     const QString question =
         Lst_Name->text(row) + QStringLiteral(" さんを削除します。よろしいですか？");
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
-    if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"),
-                                    {*id})) {
+    if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"), {*id})) {
         Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") +
                                   m_state.ContactDb->lastError());
     }
@@ -640,12 +716,16 @@ void Frm_Main::Mnu_Del_Click()
 
 void Frm_Main::Mnu_Set_Click()
 {
+    if (isLocked())
+        return;
     Frm_Set dialog(m_state, m_settings, *this, this);
     dialog.exec();
 }
 
 void Frm_Main::Mnu_SetData_Click()
 {
+    if (isLocked())
+        return;
     Frm_Disk dialog(m_state, *this, this);
     dialog.exec();
 }
@@ -658,6 +738,8 @@ void Frm_Main::Mnu_About_Click()
 
 void Frm_Main::Cmd_ContactPosition_Click()
 {
+    if (isLocked())
+        return;
     Frm_ContactPosition dialog(m_state, *this, this);
     dialog.exec();
 }

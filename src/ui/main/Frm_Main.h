@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -137,6 +138,12 @@ private:
     QWidget* buildCard();
     // Opens the pop-up menu of the list at a point of the screen.
     void Lst_Name_MouseDown(const QPoint& globalPos);
+    // Where the keyboard opens the pop-up menu: under the selected row, else the list's corner.
+    QPoint keyboardMenuPoint() const;
+    bool isLocked() const;
+    // Whether a window whose frame stands at `framePos` shows enough of its title bar on one
+    // of the screens for the user to grab it.
+    static bool titleBarReachable(const QPoint& framePos, int width);
     void setSexPicture(qint16 filter);
     void setButtonPictureFromFile(QToolButton* button, const QString& fileName);
     void announceBirthdays();
@@ -147,4 +154,6 @@ private:
     bool m_unloaded = false;
     // The person the card shows, if any.
     std::optional<ContactId> m_cardId;
+    // The address label the left button went down on, so that only a click starts a program.
+    QLabel* m_pressedLabel = nullptr;
 };
