@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -482,6 +483,25 @@ private slots:
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(list()->selectionModel()->selectedRows().isEmpty());
         QVERIFY(cardNick().isEmpty());
+    }
+
+    // A screen reader can tell every control of the window: each has a name or a description.
+    void everyControlIsNamedForScreenReaders()
+    {
+        showWindow();
+        QStringList silent;
+        for (QWidget* widget : w->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(w) || widget->metaObject() == &QWidget::staticMetaObject ||
+                qobject_cast<QScrollBar*>(widget) || widget->inherits("QMenuBar") ||
+                widget->objectName().startsWith(u"qt_"))
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(a);
+            if (a->text(QAccessible::Name).trimmed().isEmpty() &&
+                a->text(QAccessible::Description).trimmed().isEmpty())
+                silent << widget->metaObject()->className() + (u' ' + widget->objectName());
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
     }
 
     void exitButton()

@@ -175,6 +175,9 @@ void Frm_Main::buildWindow()
     Cmb_ContactPosition->setMinimumContentsLength(8);
     Lst_Name = named(new ContactList, "Lst_Name");
     Lst_Name->setToolTip(QStringLiteral("データ変更したい場合は右クリックして下さい。"));
+    // Item views take no description from their tool tip: a screen reader is told both.
+    Lst_Name->setAccessibleName(QStringLiteral("人の一覧"));
+    Lst_Name->setAccessibleDescription(Lst_Name->toolTip());
     Lst_Name->setFixedWidth(196);
     Lst_Name->viewport()->installEventFilter(this);
     Lst_Name->installEventFilter(this);
@@ -256,6 +259,36 @@ void Frm_Main::buildWindow()
     outer->addWidget(photos);
 
     setCentralWidget(central);
+
+    // What each field of the card is, for a screen reader: the labels' own text is the value
+    // (and is empty until somebody is shown), so the field's caption goes into the description.
+    const std::pair<QWidget*, const char*> fields[] = {
+        {Lab_Birth, "誕生日"},
+        {Lab_LastUpdateTime, "最終更新日"},
+        {Lab_InsertTime, "データ作成日"},
+        {Lab_NickName, "ニックネーム"},
+        {Lab_Age, "年齢"},
+        {Lab_SEX, "性別"},
+        {Lab_ContactPosition, "出会った場所"},
+        {Lab_ContactEtc, "出会った場所の追記"},
+        {Lab_MailAddress, "メールアドレス１"},
+        {Lab_MailAddress2, "メールアドレス２"},
+        {Lab_HP, "ホームページ１"},
+        {Lab_HP2, "ホームページ２"},
+        {Lab_Furigana, "ふりがな"},
+        {Lab_Name, "名前（本名）"},
+        {Lab_Tel, "電話番号"},
+        {Lab_PHS, "ＰＨＳ"},
+        {Lab_PB, "ポケットベル"},
+        {Lab_Handy, "携帯"},
+        {Txt_Address, "住所"},
+        {Txt_Bikou, "備考"},
+    };
+    for (const auto& [widget, caption] : fields)
+        widget->setAccessibleDescription(QString::fromUtf8(caption));
+    // The photos have no text; their tool tip stays their description.
+    for (int i = 0; i < 3; ++i)
+        Ima_Syasin[size_t(i)]->setAccessibleName(QStringLiteral("写真") + QChar(u'１' + i));
 }
 
 QWidget* Frm_Main::buildCard()
