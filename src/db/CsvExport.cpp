@@ -101,7 +101,32 @@ QString sexWord(const QVariant& stored)
                                                          : QStringLiteral("男");
 }
 
-// Shift_JIS bytes of a text; a character without a code becomes "?" and is counted.
+// Seven JIS characters that the converter knows only by the forms the Windows code page gives
+// them: 〜 (what input methods here type) is ～ there, and so on. Zero for any other character.
+char16_t windowsForm(char16_t c)
+{
+    switch (c) {
+    case u'\u301C':
+        return u'\uFF5E'; // 〜 → ～
+    case u'\u2212':
+        return u'\uFF0D'; // − → －
+    case u'\u2016':
+        return u'\u2225'; // ‖ → ∥
+    case u'\u00A2':
+        return u'\uFFE0'; // ¢ → ￠
+    case u'\u00A3':
+        return u'\uFFE1'; // £ → ￡
+    case u'\u00AC':
+        return u'\uFFE2'; // ¬ → ￢
+    case u'\u2014':
+        return u'\u2015'; // — → ―
+    default:
+        return 0;
+    }
+}
+
+// Shift_JIS bytes of a text; a character without a code (after the substitutions above)
+// becomes "?" and is counted.
 class Encoder
 {
 public:
@@ -119,7 +144,13 @@ public:
                 text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
                     ? 2
                     : 1;
-            const QByteArray piece = converter().encode(text.sliced(i, n));
+            QByteArray piece = converter().encode(text.sliced(i, n));
+            if (m_converter->hasError() && n == 1) {
+                // The marks Windows writes in their place, as it does itself for this code page.
+                if (const char16_t substitute = windowsForm(text[i].unicode())) {
+                    piece = converter().encode(QStringView(&substitute, 1));
+                }
+            }
             if (m_converter->hasError()) {
                 bytes += '?';
                 ++unmappable;
