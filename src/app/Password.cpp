@@ -7,6 +7,8 @@ namespace Password
 
 namespace
 {
+std::function<QString(const QString&)> hashHook;
+
 bool ready()
 {
     static const bool initialised = sodium_init() >= 0;
@@ -16,6 +18,8 @@ bool ready()
 
 QString hash(const QString& password)
 {
+    if (hashHook)
+        return hashHook(password);
     if (!ready())
         return {};
     const QByteArray utf8 = password.toUtf8();
@@ -42,6 +46,18 @@ bool isHash(const QString& stored)
 {
     return stored.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)) &&
            stored.size() < crypto_pwhash_STRBYTES;
+}
+
+bool matches(const QString& typed, const QString& stored)
+{
+    if (stored.isEmpty())
+        return typed.isEmpty();
+    return isHash(stored) ? verify(typed, stored) : typed == stored;
+}
+
+void setHashHook(std::function<QString(const QString&)> hook)
+{
+    hashHook = std::move(hook);
 }
 
 } // namespace Password

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -349,6 +350,91 @@ private slots:
             QCOMPARE(calls.size(), 1);
             calls.clear();
         }
+    }
+
+    // When the clear password of an older version cannot be hashed, it stays stored as it was
+    // and still locks: an empty answer does not unlock.
+    void hashFailureAtStartKeepsThePassword()
+    {
+        Password::setHashHook([](const QString&) { return QString(); });
+        start("-1", "clear text");
+        Password::setHashHook({});
+        QCOMPARE(f->setting("Security", "Pass"), QStringLiteral("clear text"));
+        f->dialogs.answerInput(QString(""));
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"),
+                  QMessageBox::Warning);
+        QCOMPARE(f->state.SecurityLocked, qint16(-1));
+        f->dialogs.answerInput(QStringLiteral("clear text"));
+        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QCOMPARE(f->state.SecurityLocked, qint16(0));
+    }
+
+    // An address that a program would read as one of its options never reaches it; the real
+    // program started here records what it was given.
+    void optionLikeAddressesAreNotPassed_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("received"); // empty: the program is not started
+        QTest::newRow("mail option") << "Lab_MailAddress"
+                                     << ""
+                                     << "-oProxyCommand=touch x"
+                                     << "";
+        QTest::newRow("browser option") << "Lab_HP"
+                                        << ""
+                                        << "--renderer-cmd-prefix=x"
+                                        << "";
+        QTest::newRow("prefix first") << "Lab_MailAddress2"
+                                      << "mailto:"
+                                      << "-a@b.jp"
+                                      << "mailto:-a@b.jp";
+        QTest::newRow("an address") << "Lab_HP2"
+                                    << ""
+                                    << "https://example.jp/-x"
+                                    << "https://example.jp/-x";
+    }
+    void optionLikeAddressesAreNotPassed()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, prefix);
+        QFETCH(QString, address);
+        QFETCH(QString, received);
+        start();
+        Launcher::setHook({});
+        const QString record = f->path("received.txt");
+        const QString program = f->path("recorder");
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" " +
+                     QFile::encodeName(record) + "\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+        f->state.MailFPath = f->state.WWWFPath = f->programDir();
+        f->state.MailFName = f->state.WWWFName = QStringLiteral("recorder");
+        f->state.MailAdd = prefix;
+        auto* l = w->findChild<QLabel*>(label);
+        l->setText(address);
+        if (received.isEmpty())
+            f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(l, Qt::LeftButton);
+        if (received.isEmpty()) {
+            verifyBox(f->dialogs.boxes.value(0),
+                      QStringLiteral("「-」で始まるアドレスはプログラムのオプションと取り違えられる"
+                                     "ため、渡せません。\n") +
+                          address,
+                      QMessageBox::Warning);
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(record));
+            return;
+        }
+        QTRY_VERIFY(QFile::exists(record));
+        QFile got(record);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(got.readAll()), received);
     }
 
     void failureToStart()

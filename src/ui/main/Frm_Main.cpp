@@ -794,9 +794,7 @@ void Frm_Main::Cmd_Sec_Click()
                            QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"),
                            true)
                 .value_or(QString());
-        const bool right = m_state.Password.isEmpty() ? typed.isEmpty()
-                                                      : Password::verify(typed, m_state.Password);
-        if (!right) {
+        if (!Password::matches(typed, m_state.Password)) {
             Dialogs::notice(this, QStringLiteral("パスワードが違います！"));
             return;
         }

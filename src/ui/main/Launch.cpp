@@ -24,6 +24,14 @@ QString programPath(const QString& folder, const QString& file)
 
 void start(QWidget* parent, const QString& program, const QString& argument, const QString& failure)
 {
+    // A stored text that starts with "-" would reach the program as an option of its own
+    // (another profile, a proxy command), not as an address: it is not passed at all.
+    if (argument.startsWith(u'-')) {
+        Dialogs::notice(parent, QStringLiteral("「-」で始まるアドレスはプログラムのオプションと"
+                                               "取り違えられるため、渡せません。\n") +
+                                    argument);
+        return;
+    }
     // The address is one argument however it is written: no shell sees it, and blanks or
     // semicolons inside it split nothing.
     if (!Launcher::startDetached(program, {argument}))
