@@ -40,11 +40,19 @@ bool SettingsStore::contains(const QString& section, const QString& key) const
     return openStore().contains(keyPath(section, key));
 }
 
-void SettingsStore::write(const QString& section, const QString& key, const QString& text)
+bool SettingsStore::write(const QString& section, const QString& key, const QString& text)
+{
+    return write(QList<Entry>{{section, key, text}});
+}
+
+bool SettingsStore::write(const QList<Entry>& entries)
 {
     QSettings s = openStore();
-    s.setValue(keyPath(section, key), text);
+    for (const Entry& e : entries)
+        s.setValue(keyPath(e.section, e.key), e.text);
+    // The file is replaced whole, so a failure leaves it as it was.
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 void SettingsStore::SaveWindowPosition(qint16 top, qint16 left)
@@ -58,24 +66,17 @@ void SettingsStore::SaveSexFilter(qint16 filter)
     write(Startup, QStringLiteral("Sex"), QString::number(filter));
 }
 
-void SettingsStore::SaveSecuritySettings(qint16 onOff, const QString& password)
+bool SettingsStore::SavePreferences(const Preferences& p)
 {
-    write(Security, QStringLiteral("Seq"), QString::number(onOff));
-    write(Security, QStringLiteral("Pass"), password);
-}
-
-void SettingsStore::SaveMailerSettings(const QString& folder, const QString& file,
-                                       const QString& prefix)
-{
-    write(Startup, QStringLiteral("MailFPath"), folder);
-    write(Startup, QStringLiteral("MailFName"), file);
-    write(Startup, QStringLiteral("MailAdd"), prefix);
-}
-
-void SettingsStore::SaveBrowserSettings(const QString& folder, const QString& file)
-{
-    write(Startup, QStringLiteral("WWWFPath"), folder);
-    write(Startup, QStringLiteral("WWWFName"), file);
+    return write(QList<Entry>{
+        {Security, QStringLiteral("Seq"), QString::number(p.securityOnOff)},
+        {Security, QStringLiteral("Pass"), p.password},
+        {Startup, QStringLiteral("MailFPath"), p.mailFolder},
+        {Startup, QStringLiteral("MailFName"), p.mailFile},
+        {Startup, QStringLiteral("MailAdd"), p.mailPrefix},
+        {Startup, QStringLiteral("WWWFPath"), p.browserFolder},
+        {Startup, QStringLiteral("WWWFName"), p.browserFile},
+    });
 }
 
 qint16 readInt16(const QString& text, qint16 fallback)

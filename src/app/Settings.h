@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct AppState;
@@ -14,13 +15,29 @@ public:
 
     QString read(const QString& section, const QString& key, const QString& fallback) const;
     bool contains(const QString& section, const QString& key) const;
-    void write(const QString& section, const QString& key, const QString& text);
+    // Writes the values and tells whether they reached the file.
+    bool write(const QString& section, const QString& key, const QString& text);
+    struct Entry {
+        QString section;
+        QString key;
+        QString text;
+    };
+    // Writes all the values at once: the file takes all of them or, on failure, none.
+    bool write(const QList<Entry>& entries);
 
     void SaveWindowPosition(qint16 top, qint16 left);
     void SaveSexFilter(qint16 filter);
-    void SaveSecuritySettings(qint16 onOff, const QString& password);
-    void SaveMailerSettings(const QString& folder, const QString& file, const QString& prefix);
-    void SaveBrowserSettings(const QString& folder, const QString& file);
+    // What the preferences window saves, in one write.
+    struct Preferences {
+        qint16 securityOnOff = 0;
+        QString password;
+        QString mailFolder;
+        QString mailFile;
+        QString mailPrefix;
+        QString browserFolder;
+        QString browserFile;
+    };
+    bool SavePreferences(const Preferences& p);
 };
 
 // Reads every start-up setting into the application state, in the order the program has

@@ -104,10 +104,13 @@ private slots:
         AppFixture f;
         f.settings.SaveWindowPosition(-120, 4500);
         f.settings.SaveSexFilter(3);
-        f.settings.SaveSecuritySettings(-1, QStringLiteral("pw"));
-        f.settings.SaveMailerSettings(QStringLiteral("/usr/bin"), QStringLiteral("mutt"),
-                                      QStringLiteral("mailto:"));
-        f.settings.SaveBrowserSettings(QStringLiteral("/usr/bin"), QStringLiteral("firefox"));
+        QVERIFY(f.settings.SavePreferences({.securityOnOff = -1,
+                                            .password = QStringLiteral("pw"),
+                                            .mailFolder = QStringLiteral("/usr/bin"),
+                                            .mailFile = QStringLiteral("mutt"),
+                                            .mailPrefix = QStringLiteral("mailto:"),
+                                            .browserFolder = QStringLiteral("/usr/bin"),
+                                            .browserFile = QStringLiteral("firefox")}));
         const QList<std::tuple<QString, QString, QString>> expected = {
             {"Startup", "Top", "-120"},
             {"Startup", "Left", "4500"},

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
@@ -516,10 +517,16 @@ private slots:
                                                    << ""
                                                    << ""
                                                    << "old";
-        QTest::newRow("off, text in the boxes") << false << "hash:old"
-                                                << "abc"
-                                                << "xyz"
-                                                << "abc";
+        // Switched off, a typed password is stored only when it is confirmed: a slip typed
+        // into the greyed boxes must not become the password the lock asks for later.
+        QTest::newRow("off, unconfirmed text in the boxes") << false << "hash:old"
+                                                            << "abc"
+                                                            << "xyz"
+                                                            << "";
+        QTest::newRow("off, a confirmed password") << false << "hash:old"
+                                                   << "abc"
+                                                   << "abc"
+                                                   << "abc";
         QTest::newRow("off, only the confirmation") << false << "hash:old"
                                                     << ""
                                                     << "xyz"
@@ -567,6 +574,36 @@ private slots:
         QCOMPARE(f->state.Password, on ? saved : QString());
         QCOMPARE(w->Cmd_Sec->isEnabled(), on);
         QCOMPARE(f->state.SecurityLocked, qint16(0));
+    }
+
+    // Settings that cannot reach the file are not reported as saved: the window stays open
+    // with a message, and the running program goes on as before.
+    void unwritableSettingsAreReported()
+    {
+        const QString blocker = f->path(QStringLiteral("blocker"));
+        touch(blocker, false);
+        w->Cmd_Sec->setEnabled(false);
+        open();
+        typePasswords(QStringLiteral("pw"), QStringLiteral("pw"));
+        // The store now lies under a plain file: no folder can be made there, not even by root.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker + u"/config");
+        const QString unwritable = SettingsStore::filePath();
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(dlg->findChild<QToolButton*>(QStringLiteral("Cmd_OK")), Qt::LeftButton);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           f->path(QStringLiteral("config")));
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1],
+                  QStringLiteral("設定を保存できませんでした。設定は元のままです。\n"
+                                 "書き込めないファイル：") +
+                      unwritable,
+                  QMessageBox::Critical);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec"))->isEnabled());
+        QCOMPARE(f->state.SeqText, QStringLiteral("0"));
+        QVERIFY(f->state.Password.isEmpty());
+        verifyNothingSaved();
     }
 
     void optionSwitch()

@@ -37,6 +37,8 @@ const QString Mismatch = QStringLiteral("パスワードがパスワードの確
 const QString SaveQuestion = QStringLiteral("設定を変更しますがよろしいですか？");
 const QString CancelQuestion = QStringLiteral("設定は更新されませんがよろしいですか？");
 const QString HashFailed = QStringLiteral("パスワードを保存できませんでした。");
+const QString SaveFailed =
+    QStringLiteral("設定を保存できませんでした。設定は元のままです。\n書き込めないファイル：");
 
 // The grey of a password box while the lock is switched off, and the darker grey its kept
 // text is drawn in, so that the text stays readable on it.
@@ -369,8 +371,12 @@ bool Frm_Set::passwordAcceptable(const QString& stored)
 std::optional<QString> Frm_Set::passwordToStore(const QString& stored)
 {
     const QString typed = Txt_Pass->text();
+    // With the lock switched off the boxes are not checked, so what they hold is stored only
+    // when it passes the check the lock would make: a slip typed there would otherwise become
+    // the password that the lock asks for once switched on with empty boxes.
+    const bool typedUsable = !typed.isEmpty() && (Op_1->isChecked() || Txt_Pass2->text() == typed);
     // A password left in the clear by an older version is kept, but only as its hash.
-    const QString clear = !typed.isEmpty()                                 ? typed
+    const QString clear = typedUsable                                      ? typed
                           : !stored.isEmpty() && !Password::isHash(stored) ? stored
                                                                            : QString();
     if (clear.isEmpty())
@@ -407,15 +413,24 @@ void Frm_Set::Cmd_OK_Click()
     if (!password)
         return;
 
-    // Saving never locks the window; it only offers the lock button or takes it away.
+    // Nothing changes in the running program unless the settings reached the file: the next
+    // start must find what this one goes on with.
     const bool on = Op_1->isChecked();
+    if (!m_settings.SavePreferences({.securityOnOff = on ? qint16(-1) : qint16(0),
+                                     .password = *password,
+                                     .mailFolder = mailFolder,
+                                     .mailFile = mailFile,
+                                     .mailPrefix = mailPrefix,
+                                     .browserFolder = wwwFolder,
+                                     .browserFile = wwwFile})) {
+        Dialogs::notice(this, SaveFailed + SettingsStore::filePath(), Dialogs::Icon::Critical);
+        return;
+    }
+
+    // Saving never locks the window; it only offers the lock button or takes it away.
     m_main.Cmd_Sec->setEnabled(on);
     m_state.SeqText = on ? QStringLiteral("-1") : QStringLiteral("0");
     m_state.Password = on ? *password : QString();
-
-    m_settings.SaveSecuritySettings(on ? qint16(-1) : qint16(0), *password);
-    m_settings.SaveMailerSettings(mailFolder, mailFile, mailPrefix);
-    m_settings.SaveBrowserSettings(wwwFolder, wwwFile);
 
     m_state.MailFPath = mailFolder;
     m_state.MailFName = mailFile;
