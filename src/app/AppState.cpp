@@ -4,6 +4,7 @@
 #include "db/ContactDb.h"
 
 #include <QDir>
+#include <QLockFile>
 
 QString appTitle()
 {

@@ -4,6 +4,9 @@
 #include "app/FileOps.h"
 #include "db/ContactDb.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace DatabaseFiles
 {
 
@@ -38,7 +41,7 @@ QString setAside(FileOps& files, const QString& dbPath, QString* error)
 }
 
 RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QString& backupPath,
-                                QString* error)
+                                QString* error, QString* setAsidePath)
 {
     if (!files.exists(backupPath))
         return RestoreResult::NoBackup;
@@ -61,8 +64,11 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QSt
 
     if (files.exists(dbPath) && ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
         QString asideError;
-        if (setAside(files, dbPath, &asideError).isEmpty())
+        const QString aside = setAside(files, dbPath, &asideError);
+        if (aside.isEmpty())
             return failed(RestoreResult::Failed, asideError);
+        if (setAsidePath)
+            *setAsidePath = aside;
     }
     // A journal left beside the old file would be played back into the restored one.
     if (files.exists(journalOf(dbPath))) {
@@ -75,6 +81,24 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QSt
     if (!files.rename(temp, dbPath))
         return failed(RestoreResult::Failed, files.errorString());
     return RestoreResult::Restored;
+}
+
+void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backupPath,
+                     const QString& compactPath)
+{
+    const QString restoring = dbPath + QStringLiteral(".restoring");
+    for (const QString& path : {compactPath, restoring}) {
+        files.remove(path);
+        files.remove(journalOf(path));
+    }
+    // Copies are written to "<target>.tmp-XXXXXX" before they are renamed into place.
+    for (const QString& target : {backupPath, restoring, compactPath}) {
+        const QFileInfo info(target);
+        const QStringList temps = info.dir().entryList(
+            {info.fileName() + QStringLiteral(".tmp-??????")}, QDir::Files | QDir::Hidden);
+        for (const QString& name : temps)
+            files.remove(info.dir().filePath(name));
+    }
 }
 
 } // namespace DatabaseFiles

@@ -25,7 +25,13 @@ enum class RestoreResult {
 
 // Copies the backup to a temporary file beside the database, checks the copy, sets a
 // damaged current file aside and renames the copy over the database. The backup stays.
+// `setAsidePath` receives where a damaged current file was put, if it was.
 RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QString& backupPath,
-                                QString* error = nullptr);
+                                QString* error = nullptr, QString* setAsidePath = nullptr);
+
+// Removes what an interrupted compaction, backup or restore left beside the database and the
+// backup: only the program's own temporary names, never a database or a backup.
+void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backupPath,
+                     const QString& compactPath);
 
 } // namespace DatabaseFiles

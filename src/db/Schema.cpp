@@ -28,6 +28,9 @@ QString placeTableDdl()
 QStringList upgradeStatements()
 {
     return {
+        // A work table that an earlier program left behind when it was stopped half-way would
+        // make the next statement fail at every start.
+        QStringLiteral("DROP TABLE IF EXISTS TB_ContactPositionWK"),
         QStringLiteral("CREATE TABLE TB_ContactPositionWK(ContactPositionCD INTEGER , "
                        "ContactPositionNM TEXT(100))"),
         QStringLiteral("insert into TB_ContactPositionWK SELECT ContactPositionCD , "

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Clock.h"
+#include "app/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"
 #include "platform/Twips.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QLockFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,6 +41,19 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Refuses to rename anything onto the database itself: the last step of a restore fails.
+class LastRenameFails : public FileOps
+{
+public:
+    bool rename(const QString& from, const QString& to) override
+    {
+        if (to.endsWith(QStringLiteral("/Memora.mdb"))) {
+            setError(QStringLiteral("injected failure"));
+            return false;
+        }
+        return FileOps::rename(from, to);
+    }
+};
 
 } // namespace
 
@@ -301,6 +316,110 @@ private slots:
                 QCOMPARE(readBytes(db), dbBefore); // untouched
         }
         QVERIFY(!QFile::exists(db + QStringLiteral(".restoring")));
+    }
+
+    // One program at a time works on a database: a second start says so and ends, touching
+    // nothing; once the first has ended, the database opens again.
+    void secondProgramOnTheSameDatabaseEnds()
+    {
+        f->addContact({.id = 1, .nickName = QStringLiteral("ひと")});
+        const QByteArray before = readBytes(f->path(QStringLiteral("Memora.mdb")));
+        {
+            QLockFile first(f->path(QStringLiteral("Memora.mdb.lock")));
+            QVERIFY(first.tryLock(0));
+            f->dialogs.answer(QMessageBox::Ok);
+            QVERIFY(!f->start());
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0],
+                      QStringLiteral("データベースファイル「Memora.mdb」は、すでに起動しているプロ"
+                                     "グラムが開いています。\n同じデータベースを二つのプログラム"
+                                     "で同時に使うことはできません。"),
+                      QMessageBox::Warning);
+            QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
+            QCOMPARE(readBytes(f->path(QStringLiteral("Memora.mdb"))), before);
+        }
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        QCOMPARE(listTexts(w->findChild<ContactList*>(QStringLiteral("Lst_Name"))),
+                 QStringList{QStringLiteral("ひと")});
+        // While it runs, another start is refused.
+        QLockFile second(f->path(QStringLiteral("Memora.mdb.lock")));
+        QVERIFY(!second.tryLock(0));
+        f->closeWindow();
+        QVERIFY(second.tryLock(0));
+    }
+
+    // What an interrupted compaction, backup or restore left is removed at the next start:
+    // the program's own temporary names only.
+    void leftoversRemovedAtStart()
+    {
+        const QStringList ours = {"Memora_.mdb",           "Memora_.mdb-journal",
+                                  "Memora.mdb.restoring",  "Memora.mdb.restoring-journal",
+                                  "Memora.bak.tmp-a1B2c3", "Memora.mdb.restoring.tmp-XyZ123",
+                                  "Memora_.mdb.tmp-000000"};
+        const QStringList others = {"Memora.bak", "Memora.mdb.damaged-20260101-120000",
+                                    "Memora.bak.tmp-longer-name", "Memora.csv", "memo.txt"};
+        QVERIFY(QFile::copy(f->path(QStringLiteral("Memora.mdb")), f->path("Memora.bak")));
+        for (const QString& name : ours + others)
+            if (!QFile::exists(f->path(name)))
+                writeBytes(f->path(name), "x");
+        QVERIFY(f->start());
+        for (const QString& name : ours)
+            QVERIFY2(!QFile::exists(f->path(name)), qPrintable(name));
+        for (const QString& name : others)
+            QVERIFY2(QFile::exists(f->path(name)), qPrintable(name));
+    }
+
+    // A work table left by an upgrade that an earlier program did not finish does not block
+    // the upgrade.
+    void upgradeOverALeftWorkTable()
+    {
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        makeLegacyDatabase(db);
+        f->addPlace(5, QStringLiteral("古い場所"));
+        f->exec(QStringLiteral("CREATE TABLE TB_ContactPositionWK(ContactPositionCD INTEGER , "
+                               "ContactPositionNM TEXT(100))"));
+        f->exec(QStringLiteral("INSERT INTO TB_ContactPositionWK VALUES (9, 'half')"));
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        verifyBox(f->dialogs.boxes.value(1),
+                  QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00に対応しました。"),
+                  QMessageBox::Information);
+        f->closeWindow();
+        QCOMPARE(f->rows(QStringLiteral("SELECT ContactPositionCD, ContactPositionNM FROM "
+                                        "TB_ContactPosition")),
+                 (QList<QVariantList>{{5LL, QStringLiteral("古い場所")}}));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                          "'TB_ContactPositionWK'"))
+                     .toInt(),
+                 0);
+    }
+
+    // When the last step of a start-up restore fails after the damaged file was moved aside,
+    // the message says where it is rather than that nothing changed.
+    void failedRestoreSaysWhereTheDamagedFileIs()
+    {
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        QVERIFY(QFile::copy(db, f->path(QStringLiteral("Memora.bak"))));
+        const QByteArray garbage = QByteArray("garbage, not a database\n").repeated(100);
+        writeBytes(db, garbage);
+        f->state.Files = std::make_unique<LastRenameFails>();
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        QVERIFY(!f->start());
+        const QStringList aside =
+            QDir(f->programDir()).entryList({QStringLiteral("Memora.mdb.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readBytes(f->path(aside[0])), garbage);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(
+            f->dialogs.boxes[1],
+            QStringLiteral("データベースを復元できませんでした。壊れたデータベースファイルは「") +
+                QDir::toNativeSeparators(f->path(aside[0])) +
+                QStringLiteral("」に移してあります。\ninjected failure"),
+            QMessageBox::Warning);
     }
 
     void upgradeOfAnOldFile()

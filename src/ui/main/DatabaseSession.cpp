@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
+#include <QLockFile>
 
 namespace DatabaseSession
 {
@@ -31,6 +32,26 @@ void showOpenWarning(const AppState& state, QWidget* parent)
 }
 
 } // namespace
+
+bool ClaimDatabase(AppState& state, QWidget* parent)
+{
+    auto lock = std::make_unique<QLockFile>(state.databasePath() + QStringLiteral(".lock"));
+    // A lock left by a program that died is taken over (the lock file names its process).
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+        Dialogs::notice(parent, QStringLiteral("データベースファイル「Memora.mdb」は、すでに起動"
+                                               "しているプログラムが開いています。\n同じデータ"
+                                               "ベースを二つのプログラムで同時に使うことはできま"
+                                               "せん。"));
+        return false;
+    }
+    // A folder where no lock file can be made cannot take any change either: the database
+    // opens as usual and its writes report what is wrong.
+    if (lock->isLocked())
+        state.DatabaseLock = std::move(lock);
+    DatabaseFiles::removeLeftovers(*state.Files, state.databasePath(), state.backupPath(),
+                                   state.compactPath());
+    return true;
+}
 
 OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery, bool justChecked)
 {
@@ -66,8 +87,9 @@ int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
         CloseContactDb(state);
 
     QString error;
+    QString setAside;
     const auto result = DatabaseFiles::restoreFromBackup(*state.Files, state.databasePath(),
-                                                         state.backupPath(), &error);
+                                                         state.backupPath(), &error, &setAside);
     switch (result) {
     case DatabaseFiles::RestoreResult::NoBackup:
         Dialogs::notice(parent,
@@ -81,9 +103,16 @@ int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
         BusyCursor::off();
         return RestoreFailed;
     case DatabaseFiles::RestoreResult::Failed:
-        Dialogs::notice(parent, QStringLiteral("データベースを復元できませんでした。"
-                                               "データベースファイルは元のままです。\n") +
-                                    error);
+        // Once the damaged file has been moved aside it is not "as it was": say where it is.
+        if (setAside.isEmpty())
+            Dialogs::notice(parent, QStringLiteral("データベースを復元できませんでした。"
+                                                   "データベースファイルは元のままです。\n") +
+                                        error);
+        else
+            Dialogs::notice(parent, QStringLiteral("データベースを復元できませんでした。"
+                                                   "壊れたデータベースファイルは「") +
+                                        QDir::toNativeSeparators(setAside) +
+                                        QStringLiteral("」に移してあります。\n") + error);
         BusyCursor::off();
         return RestoreFailed;
     case DatabaseFiles::RestoreResult::Restored:
@@ -98,12 +127,12 @@ int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
     return RestoreDone;
 }
 
-bool UpgradeSchema(AppState& state, QWidget* parent)
+UpgradeOutcome UpgradeSchema(AppState& state, QWidget* parent)
 {
     ContactDb& db = *state.ContactDb;
     if (db.columnWidth(QStringLiteral("TB_ContactPosition"), QStringLiteral("ContactPositionNM")) ==
         Schema::CurrentPlaceNameWidth)
-        return true;
+        return UpgradeOutcome::Current;
 
     Dialogs::notice(parent,
                     QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00未対応です。\n"
@@ -124,14 +153,17 @@ bool UpgradeSchema(AppState& state, QWidget* parent)
         Dialogs::notice(parent, QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽのﾊﾞｰｼﾞｮﾝｱｯﾌﾟに失敗しました。"
                                                "データベースは元のままです。\n") +
                                     error);
-        return false;
+        return UpgradeOutcome::RolledBack;
     }
 
     CloseContactDb(state);
-    OpenContactDb(state, parent);
+    if (OpenContactDb(state, parent) == OpenOutcome::EndProgram) {
+        // The open has told why; the upgrade is not announced as done.
+        return UpgradeOutcome::EndProgram;
+    }
     Dialogs::notice(parent, QStringLiteral("このﾃﾞｰﾀﾍﾞｰｽはﾊﾞｰｼﾞｮﾝ2.00に対応しました。"),
                     Dialogs::Icon::Information);
-    return true;
+    return UpgradeOutcome::Current;
 }
 
 } // namespace DatabaseSession

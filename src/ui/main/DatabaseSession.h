@@ -5,7 +5,8 @@ struct AppState;
 
 // Opening, closing, restoring and upgrading the one database connection, with the messages
 // that tell the user what happened.
-namespace DatabaseSession {
+namespace DatabaseSession
+{
 
 enum class OpenOutcome {
     Opened,     // opened at once
@@ -17,6 +18,11 @@ enum class OpenOutcome {
 // file that exists but cannot be reached is never replaced.
 // `justChecked` skips the integrity check for a file the program has just checked or left
 // unchanged (after a backup or a compaction).
+// Makes sure no other running program works on the same database, and removes what an
+// interrupted compaction, backup or restore left behind (safe only once the database is ours).
+// False, after telling the user, when another program has it open: the program must end.
+bool ClaimDatabase(AppState& state, QWidget* parent);
+
 OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery = true,
                           bool justChecked = false);
 void CloseContactDb(AppState& state);
@@ -31,8 +37,13 @@ inline constexpr int RestoreFailed = 1;
 // after a restore.
 int RestoreDb(AppState& state, QWidget* parent, bool closeFirst);
 
-// Brings a meeting-place table of an earlier version to the current width. Returns false
-// when the upgrade failed and was rolled back (the user has been told).
-bool UpgradeSchema(AppState& state, QWidget* parent);
+enum class UpgradeOutcome {
+    Current,    // nothing to do, or upgraded and opened again
+    RolledBack, // the upgrade failed and left the file as it was; the program goes on
+    EndProgram, // the upgraded file could not be opened again: the program must end
+};
+// Brings a meeting-place table of an earlier version to the current width; the user is told
+// of every outcome but the first.
+UpgradeOutcome UpgradeSchema(AppState& state, QWidget* parent);
 
 } // namespace DatabaseSession

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -111,7 +112,11 @@ Frm_Main::Frm_Main(AppState& state, SettingsStore& settings, QWidget* parent)
     setFixedSize(Twips::size(9915, 8145));
 }
 
-Frm_Main::~Frm_Main() = default;
+Frm_Main::~Frm_Main()
+{
+    // A window discarded at start (no database) never unloads, but lets the database go too.
+    m_state.DatabaseLock.reset();
+}
 
 void Frm_Main::buildWindow()
 {
@@ -408,6 +413,8 @@ Frm_Main::LoadResult Frm_Main::Form_Load()
     move(titleBarReachable(saved, width()) ? saved : QPoint(0, 0));
     setSexPicture(m_state.SexFilter);
 
+    if (!DatabaseSession::ClaimDatabase(m_state, this))
+        return LoadResult::EndProgram;
     switch (DatabaseSession::OpenContactDb(m_state, this)) {
     case DatabaseSession::OpenOutcome::EndProgram:
         return LoadResult::EndProgram;
@@ -421,7 +428,9 @@ Frm_Main::LoadResult Frm_Main::Form_Load()
     }
 
     FillMainPlaceCombo();
-    DatabaseSession::UpgradeSchema(m_state, this);
+    if (DatabaseSession::UpgradeSchema(m_state, this) ==
+        DatabaseSession::UpgradeOutcome::EndProgram)
+        return LoadResult::EndProgram;
 
     // Choosing "全て" lists everybody of the current sex filter.
     Cmb_ContactPosition->setCurrentIndex(0);
@@ -863,4 +872,5 @@ void Frm_Main::Form_Unload()
     m_settings.SaveWindowPosition(clamp16(pos().y()), clamp16(pos().x()));
     m_settings.SaveSexFilter(m_state.SexFilter);
     DatabaseSession::CloseContactDb(m_state);
+    m_state.DatabaseLock.reset();
 }
