@@ -45,12 +45,11 @@ constexpr std::array<Field, 20> Fields = {{
 }};
 constexpr int SexField = 1;
 
-// No order is asked for: people come out in the order in which the engine walks the join.
-// Which columns are asked for matters to that order (the engine may index the inner table on
-// them), so the statement takes every column of the contact table.
+// No order is asked for: people come out in the order in which the file holds them. A person
+// whose place code names no place is written too, with an empty place.
 const QString SelectText =
     QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM"
-                   " FROM TB_ContactPosition INNER JOIN TB_MstData"
+                   " FROM TB_MstData LEFT JOIN TB_ContactPosition"
                    " ON TB_ContactPosition.ContactPositionCD = TB_MstData.ContactPositionCD;");
 
 // Where each field's column stands in a row of SelectText: the contact table's columns in

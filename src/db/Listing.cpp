@@ -81,8 +81,8 @@ ResultSet contactWithPlace(ContactDb& db, ContactId id)
 {
     return db.query(
         QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
-                       ", TB_ContactPosition WHERE ID = ? AND TB_ContactPosition.ContactPositionCD "
-                       "= TB_MstData.ContactPositionCD"),
+                       "LEFT JOIN TB_ContactPosition ON TB_ContactPosition.ContactPositionCD "
+                       "= TB_MstData.ContactPositionCD WHERE ID = ?"),
         {id});
 }
 

@@ -26,8 +26,8 @@ struct ContactEntry {
 std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
                                             QString* error = nullptr);
 
-// One person's stored row with the name of their meeting place; no row when the person is
-// gone or their place no longer exists.
+// One person's stored row with the name of their meeting place (empty when the code names no
+// place: the person's own columns are read whatever the place); no row when the person is gone.
 ResultSet contactWithPlace(ContactDb& db, ContactId id);
 
 // How a person appears in a list: the nickname, followed by " ( name ) " when there is a name.

@@ -56,8 +56,31 @@ private slots:
         QCOMPARE(lines.size(), 3);
         // The remark is the eighteenth field.
         const QByteArray field = QByteArray(",\"\",\"") + bytes + QByteArray("\",");
-        QVERIFY2(lines[1].contains(field),
-                 lines[1].constData());
+        QVERIFY2(lines[1].contains(field), lines[1].constData());
+    }
+
+    // A person whose place code names no place is written too, with an empty place.
+    void personWithoutAPlaceIsExported()
+    {
+        AppFixture f;
+        f.addPlace(1, QStringLiteral("駅前"));
+        f.addContact({.id = 1, .nickName = QStringLiteral("いる"), .place = 1});
+        f.addContact({.id = 2, .nickName = QStringLiteral("場所なし"), .place = 8});
+        ContactDb db;
+        QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
+        const QString csv = f.path(QStringLiteral("Memora.csv"));
+        const CsvExport::Result result = CsvExport::write(db, csv);
+        QVERIFY(result.ok);
+        QCOMPARE(result.people, 2);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("Shift_JIS").decode(file.readAll());
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4); // header, two people, and the end of the last line
+        QVERIFY2(lines[1].startsWith(QStringLiteral("\"いる\",\"男\",\"\",\"駅前\",")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("\"場所なし\",\"男\",\"\",\"\",")),
+                 qPrintable(lines[2]));
     }
 };
 

@@ -206,14 +206,21 @@ private slots:
         QVERIFY(f->state.PhotoPath[1].isEmpty());
     }
 
+    // A person whose place code names no place is still shown, with an empty place; only a
+    // person who is gone leaves the card empty.
     void personGoneLeavesTheCardEmpty()
     {
         f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .place = 3});
-        f->addContact({.id = 2, .nickName = QStringLiteral("場所なし"), .place = 8});
+        f->addContact({.id = 2,
+                       .nickName = QStringLiteral("場所なし"),
+                       .place = 8,
+                       .name = QStringLiteral("本名")});
         start();
         w->ShowContactCard(1);
         w->ShowContactCard(2); // its meeting place does not exist
-        QVERIFY(w->Lab_NickName->text().isEmpty());
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("場所なし"));
+        QCOMPARE(w->Lab_Name->text(), QStringLiteral("本名"));
+        QVERIFY(w->Lab_ContactPosition->text().isEmpty());
         w->ShowContactCard(1);
         w->ShowContactCard(42); // deleted meanwhile
         QVERIFY(w->Lab_NickName->text().isEmpty());
