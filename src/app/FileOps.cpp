@@ -56,6 +56,27 @@ bool copyBytes(int in, int out)
     return ::fsync(out) == 0;
 }
 
+// The file a path names: the target of a symbolic link, so that replacing a linked database
+// replaces the file it points to and the link stays.
+QByteArray resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return QFile::encodeName(target);
+    }
+    return QFile::encodeName(path);
+}
+
+// The permission bits of a file, or 0644 for none.
+mode_t modeOf(const QByteArray& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0644;
+}
+
 } // namespace
 
 bool FileOps::exists(const QString& path)
@@ -70,13 +91,16 @@ bool FileOps::copy(const QString& from, const QString& to)
         setError(systemError(QStringLiteral("読み込めません"), from));
         return false;
     }
+    // A copy is never readable by more people than its original.
+    const mode_t mode = modeOf(QFile::encodeName(from));
     const int out =
-        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
         setError(systemError(QStringLiteral("作成できません"), to));
         ::close(in);
         return false;
     }
+    ::fchmod(out, mode);
     bool ok = copyBytes(in, out);
     if (!ok)
         setError(systemError(QStringLiteral("書き込めません"), to));
@@ -107,7 +131,8 @@ bool FileOps::replace(const QString& from, const QString& to)
         ::close(in);
         return false;
     }
-    ::fchmod(out, 0644);
+    // The copy (a backup of the database) gets its original's permissions, never wider ones.
+    ::fchmod(out, modeOf(QFile::encodeName(from)));
     bool ok = copyBytes(in, out);
     if (!ok)
         setError(systemError(QStringLiteral("書き込めません"), to));
@@ -140,7 +165,13 @@ bool FileOps::remove(const QString& path)
 
 bool FileOps::rename(const QString& from, const QString& to)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    // A file put in place of another keeps the permissions of the one it replaces.
+    const QByteArray target = resolved(to);
+    struct stat st {
+    };
+    if (::stat(target.constData(), &st) == 0)
+        ::chmod(QFile::encodeName(from).constData(), st.st_mode & 07777);
+    if (::rename(QFile::encodeName(from).constData(), target.constData()) != 0) {
         setError(systemError(QStringLiteral("名前を変更できません"), from));
         return false;
     }

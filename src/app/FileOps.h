@@ -10,13 +10,16 @@ public:
     virtual ~FileOps() = default;
 
     virtual bool exists(const QString& path);
-    // Copies byte for byte to a new file; fails when the target exists.
+    // Copies byte for byte to a new file with the same permissions; fails when the target
+    // exists.
     virtual bool copy(const QString& from, const QString& to);
     // Writes the bytes of `from` to `to` safely: a temporary file in the target's folder,
-    // flushed and synced, then renamed over the target in one step.
+    // flushed and synced, then renamed over the target in one step. The target gets the
+    // permissions of `from`.
     virtual bool replace(const QString& from, const QString& to);
     virtual bool remove(const QString& path);
-    // Renames in one step, replacing an existing target.
+    // Renames in one step, replacing an existing target, whose permissions the file takes. A
+    // target that is a symbolic link stays: the file it points to is replaced.
     virtual bool rename(const QString& from, const QString& to);
     // Flushes a file's contents and its folder entry to the disk.
     virtual bool sync(const QString& path);

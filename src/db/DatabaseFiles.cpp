@@ -5,6 +5,7 @@
 #include "db/ContactDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace DatabaseFiles
@@ -40,9 +41,15 @@ QString setAside(FileOps& files, const QString& dbPath, QString* error)
     return aside;
 }
 
-RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QString& backupPath,
-                                QString* error, QString* setAsidePath)
+RestoreResult restoreFromBackup(FileOps& files, const QString& linkOrDbPath,
+                                const QString& backupPath, QString* error, QString* setAsidePath)
 {
+    // A database that is a symbolic link stays one: the work happens beside the file it points
+    // to (where the engine keeps its journal too), so the final rename stays on one disk.
+    const QFileInfo info(linkOrDbPath);
+    const QString dbPath = info.isSymLink() && !info.canonicalFilePath().isEmpty()
+                               ? info.canonicalFilePath()
+                               : linkOrDbPath;
     if (!files.exists(backupPath))
         return RestoreResult::NoBackup;
 
@@ -62,6 +69,10 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QSt
     if (ContactDb::check(temp, &checkError) != ContactDb::OpenStatus::Ok)
         return failed(RestoreResult::BadBackup, checkError);
 
+    // The restored file is readable by no more people than the file it replaces, also when
+    // that one is damaged and set aside first.
+    if (files.exists(dbPath))
+        QFile::setPermissions(temp, QFile::permissions(dbPath));
     if (files.exists(dbPath) && ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
         QString asideError;
         const QString aside = setAside(files, dbPath, &asideError);

@@ -422,6 +422,36 @@ private slots:
             QMessageBox::Warning);
     }
 
+    // A database kept elsewhere through a symbolic link stays linked after a restore, and the
+    // restored file keeps the damaged one's permissions.
+    void restoreThroughALink()
+    {
+        const QString db = f->path(QStringLiteral("Memora.mdb"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("バックアップの人")});
+        QVERIFY(QFile::copy(db, f->path(QStringLiteral("Memora.bak"))));
+        QVERIFY(QDir(f->programDir()).mkdir(QStringLiteral("elsewhere")));
+        const QString real = f->path(QStringLiteral("elsewhere/book.db"));
+        writeBytes(real, QByteArray("garbage, not a database\n").repeated(100));
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::remove(db));
+        QVERIFY(QFile::link(real, db));
+        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(QMessageBox::Ok);
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        w->hide();
+        QVERIFY(QFileInfo(db).isSymLink());
+        QCOMPARE(QFileInfo(db).symLinkTarget(), real);
+        QCOMPARE(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(listTexts(w->findChild<ContactList*>(QStringLiteral("Lst_Name"))),
+                 QStringList{QStringLiteral("バックアップの人")});
+        QCOMPARE(QDir(f->path(QStringLiteral("elsewhere")))
+                     .entryList({QStringLiteral("book.db.damaged-*")})
+                     .size(),
+                 1);
+    }
+
     void upgradeOfAnOldFile()
     {
         const QString db = f->path(QStringLiteral("Memora.mdb"));
