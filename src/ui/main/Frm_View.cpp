@@ -4,6 +4,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "ui/PhotoRepair.h"
 
 #include <QEvent>
@@ -36,8 +37,16 @@ void Frm_View::showPhoto(AppState& state, QWidget* messageParent)
     }
     auto* view = new Frm_View(picture, state.AppTitle + QStringLiteral("　～　画像原寸表示　～"));
     openView = view;
-    view->show();
-    view->placeAndSize();
+    // Placed and sized by its outer edges before it is shown when the window manager tells
+    // the frame beforehand (it would otherwise appear where the manager puts it and jump);
+    // else, as offscreen, once shown with the frame Qt knows then.
+    if (const std::optional<QMargins> frame = WindowFrame::announced(view)) {
+        view->placeAndSize(*frame);
+        view->show();
+    } else {
+        view->show();
+        view->placeAndSize(WindowFrame::known(view));
+    }
     BusyCursor::off();
 }
 
@@ -64,6 +73,9 @@ Frm_View::Frm_View(const QImage& picture, const QString& caption)
     Img->resize(picture.size());
     Img->move(Twips::toPx(45), 0);
     Img->installEventFilter(this);
+    // Fixed from the start, so that the frame asked for is that of a window that cannot be
+    // resized; placeAndSize() gives the exact size.
+    setFixedSize(outerSize());
 }
 
 Frm_View::~Frm_View()
@@ -72,13 +84,17 @@ Frm_View::~Frm_View()
         closedHook();
 }
 
-void Frm_View::placeAndSize()
+QSize Frm_View::outerSize() const
 {
     // The window's outer size, frame and title bar included, is the picture's size plus
-    // 200 by 400 twips; it stands at the top left corner of the screen whatever its size.
-    const QSize outer = Img->size() + Twips::size(200, 400);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    setFixedSize(outer - frame);
+    // 200 by 400 twips.
+    return Img->size() + Twips::size(200, 400);
+}
+
+void Frm_View::placeAndSize(const QMargins& frame)
+{
+    setFixedSize(outerSize().shrunkBy(frame));
+    // Its outer top left corner stands at the top left corner of the screen.
     move(0, 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 
@@ -9,7 +10,8 @@ struct AppState;
 // A photo at its own size, in a small window of its own at the top left of the screen. Only
 // one is open at a time; it belongs to no other window and outlives the main window. A click
 // on the picture closes it.
-class Frm_View : public QWidget {
+class Frm_View : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -28,5 +30,6 @@ protected:
 private:
     Frm_View(const QImage& picture, const QString& caption);
     ~Frm_View() override;
-    void placeAndSize();
+    QSize outerSize() const;
+    void placeAndSize(const QMargins& frame);
 };
