@@ -10,11 +10,25 @@
 class QWidget;
 struct AppState;
 
-namespace PhotoRepair {
+namespace PhotoRepair
+{
 
 // The picture in a photo file, decoded at `size` (stretched to it) or, for an empty size, at
-// its own size. A null image when the file is gone or is no picture the program can read.
+// its own size. A null image when the file is gone, is no regular file, or is no picture the
+// program can read.
 QImage load(const QString& path, const QSize& size = {});
+
+// Whether a photo's file is really gone: its folder is there and readable and holds no entry
+// of that name. Only then may a stored path be emptied; a file that is there but cannot be
+// shown, or that lies on a drive not mounted now, keeps its path.
+bool isGone(const QString& path);
+
+// Tells the user, once per path in a run, that a file that is there cannot be shown and that
+// nothing is changed.
+void tellUnshowable(QWidget* parent, const QString& path);
+QString unshowableMessage(const QString& path);
+// For tests: every path may be reported again.
+void forgetReported();
 
 // The text shown when a stored photo's file cannot be loaded.
 QString missingFileMessage();

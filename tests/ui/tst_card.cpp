@@ -2,15 +2,20 @@
 
 #include "app/Clock.h"
 #include "platform/Twips.h"
+#include "ui/PhotoRepair.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -32,6 +37,36 @@ QColor centreColour(const QLabel* label)
 {
     const QImage img = label->pixmap().toImage();
     return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+// A 24-bit BMP of a size that Qt refuses to decode under its default 128 MB limit.
+QString makeHugeBmp(const QString& path, int width, int height)
+{
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const quint32 dataSize = quint32(rowBytes) * quint32(height);
+    QByteArray header(54, '\0');
+    auto put32 = [&header](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, dataSize);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(header);
+    const QByteArray row(rowBytes, char(0x40));
+    for (int y = 0; y < height; ++y)
+        file.write(row);
+    return path;
 }
 
 } // namespace
@@ -282,6 +317,81 @@ private slots:
         // A hostile path is a bound value like any other: the next showing asks nothing.
         w->ShowContactCard(5);
         QCOMPARE(f->dialogs.boxes.size(), gone);
+    }
+
+    // Only a file that is really gone is taken out of the stored row. A file that is there but
+    // cannot be shown, or lies where nothing can be looked up now, keeps its path; the user is
+    // told once, by a message that names it; a picture too large for a plain decode is shown.
+    void photosThatAreThereKeepTheirPaths_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("gone from its folder") << "gone" << false << false;
+        QTest::newRow("folder not there (drive not mounted)") << "no folder" << false << true;
+        QTest::newRow("not a picture") << "text" << false << true;
+        QTest::newRow("a FIFO") << "fifo" << false << true;
+        QTest::newRow("a folder") << "folder" << false << true;
+        QTest::newRow("BMP over the decoder's limit") << "huge bmp" << true << true;
+    }
+    void photosThatAreThereKeepTheirPaths()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        QFETCH(bool, kept);
+        PhotoRepair::forgetReported();
+        QString path = f->path(QStringLiteral("photo.bmp"));
+        if (kind == u"no folder") {
+            path = f->path(QStringLiteral("media/stick/photo.bmp"));
+        } else if (kind == u"text") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is a note, not a picture");
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == u"huge bmp") {
+            makeHugeBmp(path, 6000, 6000);
+        }
+        f->addContact(
+            {.id = 1,
+             .nickName = QStringLiteral("写真の人"),
+             .place = 3,
+             .other = {{QStringLiteral("Image1"), path},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}}});
+        start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* list = w->findChild<ContactList*>(QStringLiteral("Lst_Name"));
+        if (!shown)
+            f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        auto* box = w->findChild<QLabel*>(QStringLiteral("Ima_Syasin_1"));
+        QCOMPARE(!box->pixmap().isNull(), shown);
+        if (shown)
+            QCOMPARE(centreColour(box), QColor(0x40, 0x40, 0x40));
+        const auto row =
+            f->rows(QStringLiteral("SELECT Image1, LastUpdateTime FROM TB_MstData WHERE ID = 1"));
+        QCOMPARE(row[0][0].toString(), kept ? path : QString(""));
+        QCOMPARE(row[0][1].toString(),
+                 kept ? QStringLiteral("1998/12/31") : QStringLiteral("1999/04/13"));
+        if (shown) {
+            QVERIFY(f->dialogs.boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0],
+                  kept ? QStringLiteral("写真のファイル「") + path +
+                             QStringLiteral("」を表示できません。\n画像として読み込めないか、大き"
+                                            "すぎるか、今は読めない場所にあります。データは変更"
+                                            "しません。")
+                       : Missing,
+                  QMessageBox::Warning);
+        // Told once: showing the person again asks nothing more.
+        w->ShowContactCard(1);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
     }
 
     void enlargedPhoto()

@@ -97,7 +97,10 @@ void Frm_Main::LoadCardPhotos(ContactId id)
             continue;
         const QImage picture = PhotoRepair::load(path, photoBoxSize());
         if (picture.isNull()) {
-            PhotoRepair::repair(m_state, this, i, id);
+            if (PhotoRepair::isGone(path))
+                PhotoRepair::repair(m_state, this, i, id);
+            else
+                PhotoRepair::tellUnshowable(this, path);
             continue;
         }
         Ima_Syasin[size_t(i)]->setPixmap(QPixmap::fromImage(picture));
