@@ -195,6 +195,8 @@ class Screen:
         self.d = session.x
         self.root = session.xroot
         self.atom = self.d.intern_atom
+        self.width = self.d.screen().width_in_pixels
+        self.height = self.d.screen().height_in_pixels
 
     def title(self, window):
         try:
@@ -291,7 +293,22 @@ class Screen:
                               f"(last seen at {fmt(last) if last else 'no frame'})")
             time.sleep(0.05)
 
+    def new_popup(self, before):
+        """A pop-up (a window the manager does not frame) shown since `before` was taken."""
+        for window in self.root.query_tree().children:
+            if window.id in before or not self.viewable(window):
+                continue
+            if window.get_attributes().override_redirect:
+                return window
+        return None
+
     # Input through XTEST, as a person's mouse and keyboard.
+    def move_pointer(self, x, y):
+        from Xlib.ext import xtest
+        xtest.fake_input(self.d, self.X.MotionNotify, x=int(x), y=int(y))
+        self.d.sync()
+        time.sleep(0.05)
+
     def click(self, x, y, button=1):
         from Xlib.ext import xtest
         xtest.fake_input(self.d, self.X.MotionNotify, x=int(x), y=int(y))
@@ -725,19 +742,24 @@ class Suite:
                             lambda: next((o for o, _ in self.a11y.walk(window)
                                           if o.getRoleName() == "list"
                                           and self.a11y.find(o, "list item", "たろう")), None))
-        before = {w.id for w, _ in self.screen.clients()}
+        before = {w.id for w in self.screen.root.query_tree().children} | {
+            w.id for w, _ in self.screen.clients()}
         x, y, w, h = self.a11y.extents(people)
         # A right click on the list, below its rows, opens the pop-up menu Mnu_Data; its first
         # item is 追加. (Qt leaves pop-up menus out of the accessibility tree, so the menu is
         # worked by its keys, as a person may.)
         self.screen.click(x + w // 2, y + h - 10, button=3)
         wait_until("the pop-up menu Mnu_Data to open on a right click on the list",
-                   lambda: any(t == "PP" and self.screen.viewable(win)
-                               for win, t in self.screen.clients() if win.id not in before))
+                   lambda: self.screen.new_popup(before))
+        # The pointer leaves the menu, so that no item is under it: Down then goes to the first.
+        self.screen.move_pointer(self.screen.width - 1, self.screen.height - 1)
         self.screen.key("Down")
         self.screen.key("Return")
         editor = wait_until("the editor (Frm_R) to open from 追加",
                             lambda: self._new_dialog(before))
+        if "新規追加" not in editor[1]:
+            raise Failure(f"追加 must open the editor in add mode (caption … 新規追加 …); the "
+                          f"window that opened is '{editor[1]}'")
         editor_a11y = wait_until(f"the editor '{editor[1]}' on the accessibility bus",
                                  lambda: self.a11y.window(self.app, editor[1]))
         silent = self.a11y.unnamed(editor_a11y)
@@ -787,6 +809,13 @@ class Suite:
         if sex != "2":
             problems.append(f"the sex filter pressed to women (2) through AT-SPI must be saved "
                             f"at closing: PP.ini has Startup/Sex = {sex!r}")
+        # The place saved is the window's outer corner, where the X server had it: (0,0).
+        place = (settings.get("Startup", "Top", fallback=None),
+                 settings.get("Startup", "Left", fallback=None))
+        if place != ("0", "0"):
+            problems.append("the main window, whose frame stood at (0,0), must be saved at "
+                            f"Top=0, Left=0 twips: PP.ini has Top={place[0]!r}, "
+                            f"Left={place[1]!r}")
         if problems:
             raise Failure("\n".join(problems))
 
@@ -799,12 +828,13 @@ def main():
                           ("dbus-daemon", "dbus-daemon"), ("dbus-send", "dbus-bin"),
                           ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")):
         need(tool, package)
-    try:
-        import Xlib  # noqa: F401
-        import pyatspi  # noqa: F401
-    except ImportError as error:
-        raise SystemExit(f"desktop suite: {error} (Debian packages python3-xlib, "
-                         "python3-pyatspi); run scripts/setup-deps")
+    # Only looked for here: the AT-SPI library must not meet a bus before the suite's own.
+    import importlib.util
+    for module, package in (("Xlib", "python3-xlib"), ("pyatspi", "python3-pyatspi"),
+                            ("gi", "python3-gi")):
+        if importlib.util.find_spec(module) is None:
+            raise SystemExit(f"desktop suite: no Python module {module} in {sys.executable} "
+                             f"(Debian package {package}); run scripts/setup-deps")
     if not os.path.isfile(os.path.join(program_dir, "pipora")):
         raise SystemExit(f"desktop suite: no program in {program_dir} (build the target pipora)")
 
@@ -817,6 +847,7 @@ def main():
         session.start()
         program = Program(session, program_dir)
         suite = Suite(session, program)
+        results = suite.results
         checks = [
             ("the main window on a first start stands at (0,0), frame included",
              suite.first_start),
@@ -832,7 +863,7 @@ def main():
              "name or description", suite.editor_named),
             ("the sex button Cmd_SEX pressed through AT-SPI switches the filter",
              suite.sex_button),
-            ("closing through the close box ends the program and saves the filter",
+            ("closing through the close box ends the program and saves the filter and the place",
              suite.close_and_settings),
         ]
         for index, (name, body) in enumerate(checks):
@@ -844,13 +875,14 @@ def main():
                 for rest, _ in checks[index + 1:]:
                     suite.not_run(rest, "the program is no longer running")
                 break
-        results = suite.results
     except Failure as failure:
         log(f"FAIL  the desktop session could not be set up: {failure}")
         results.append(("the desktop session", False))
     finally:
         if program is not None:
             program.stop()
+            if not all(ok for _, ok in results):
+                log("# the program's output:\n" + program.log_tail())
         session.stop()
         shutil.rmtree(root, ignore_errors=True)
 
