@@ -113,13 +113,18 @@ QString missingFileMessage()
 bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId> contactId)
 {
     Dialogs::notice(parent, missingFileMessage());
+    const QString path = state.PhotoPath[size_t(slot)];
     state.PhotoPath[size_t(slot)].clear();
     if (!contactId)
         return true;
+    // Only the stored row's own path is emptied: a path the user has just chosen in the editor
+    // is not in the file yet, and the row must not change before the user saves (or cancels).
     // The column name is one of three the program chooses; every value is bound.
-    const QString sql = QStringLiteral("UPDATE TB_MstData SET  Image") + QString::number(slot) +
-                        QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ?");
-    if (!state.ContactDb->execute(sql, {Clock::todayText(), *contactId})) {
+    const QString column = QStringLiteral("Image") + QString::number(slot);
+    const QString sql = QStringLiteral("UPDATE TB_MstData SET  ") + column +
+                        QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ? AND ") + column +
+                        QStringLiteral(" = ?");
+    if (!state.ContactDb->execute(sql, {Clock::todayText(), *contactId, path})) {
         Dialogs::notice(parent, QStringLiteral("データを修正できませんでした。\n") +
                                     state.ContactDb->lastError());
         return false;

@@ -33,10 +33,10 @@ void forgetReported();
 // The text shown when a stored photo's file cannot be loaded.
 QString missingFileMessage();
 
-// A stored photo whose file cannot be loaded: tells the user, empties that photo in the
-// person's stored row (when `contactId` is given) with today as the date of the change, and
-// empties the slot's path. Gives false when the row could not be written (the user has been
-// told).
+// A photo whose file is gone: tells the user, empties that photo in the person's stored row
+// (when `contactId` is given and the row holds that very path) with today as the date of the
+// change, and empties the slot's path. Gives false when the row could not be written (the user has
+// been told).
 bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId> contactId);
 
 } // namespace PhotoRepair

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "ui/PhotoRepair.h"
+
 #include "platform/BusyCursor.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
@@ -248,6 +250,65 @@ private slots:
         QCOMPARE(row[0][1].toString(),
                  modify ? QStringLiteral("1999/04/13") : QStringLiteral("1998/12/31"));
         QCOMPARE(reloads, 0);
+    }
+
+    // A path the user has just chosen (not yet saved) that turns out gone is emptied in the
+    // window only: the stored row changes when the user saves, not before.
+    void justChosenPathIsNotWrittenBeforeSaving()
+    {
+        const QString stored = photos + QStringLiteral("/a.jpg");
+        const QString chosen = photos + QStringLiteral("/gone.jpg");
+        f->addContact(
+            {.id = 5,
+             .place = 3,
+             .other = {{QStringLiteral("Image1"), stored},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}}});
+        f->state.PhotoPath = {QString(), chosen, QString()};
+        f->dialogs.answer(QMessageBox::Ok);
+        open(1, 5);
+        verifyBox(f->dialogs.boxes.value(0), Missing, QMessageBox::Warning);
+        QVERIFY(f->state.PhotoPath[1].isEmpty());
+        QCOMPARE(
+            f->rows(QStringLiteral("SELECT Image1, LastUpdateTime FROM TB_MstData WHERE ID = 5")),
+            (QList<QVariantList>{{stored, QStringLiteral("1998/12/31")}}));
+    }
+
+    // A stored file that is there but cannot be shown, or lies on a drive that is not there
+    // now, keeps its path: one message naming it, the row unchanged.
+    void photoThatIsThereKeepsItsPath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a picture") << "text";
+        QTest::newRow("drive not mounted") << "no drive";
+    }
+    void photoThatIsThereKeepsItsPath()
+    {
+        QFETCH(QString, kind);
+        PhotoRepair::forgetReported();
+        QString path = photos + QStringLiteral("/note.jpg");
+        if (kind == u"text") {
+            QFile note(path);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write("a note, no picture");
+        } else {
+            path = f->path(QStringLiteral("media/stick/DCIM/p.jpg"));
+        }
+        f->addContact(
+            {.id = 5,
+             .place = 3,
+             .other = {{QStringLiteral("Image0"), path},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}}});
+        f->state.PhotoPath = {path, QString(), QString()};
+        f->dialogs.answer(QMessageBox::Ok);
+        open(0, 5);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], PhotoRepair::unshowableMessage(path), QMessageBox::Warning);
+        QVERIFY(f->dialogs.boxes[0].text.contains(path));
+        QCOMPARE(f->state.PhotoPath[0], path);
+        QVERIFY(emptied.isEmpty());
+        QCOMPARE(
+            f->rows(QStringLiteral("SELECT Image0, LastUpdateTime FROM TB_MstData WHERE ID = 5")),
+            (QList<QVariantList>{{path, QStringLiteral("1998/12/31")}}));
     }
 
     void okWithoutFile()

@@ -101,19 +101,22 @@ QString& Frm_Setting::photoPath()
 
 void Frm_Setting::Form_Load()
 {
-    // Each step that fails repairs the slot and the load goes on. A missing file empties the
-    // path in the first step, so the next two find no folder: one warning, lists unmoved.
+    // Only a file that is really gone is repaired (which empties the path, so the lists stay
+    // where they open: one warning). A file that is there but cannot be shown, or a drive or
+    // folder that cannot be reached now, keeps its path: the lists go as near as they can.
     const QString path = photoPath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         View->clear();
-    else if (!showPreview(path))
-        repairSlot();
+    } else if (!showPreview(path)) {
+        if (PhotoRepair::isGone(path))
+            repairSlot();
+        else
+            PhotoRepair::tellUnshowable(this, path);
+    }
 
     const QString folder = FolderOfPath(photoPath());
-    if (!folder.isEmpty() && !m_chooser->setDrive(m_chooser->driveOf(folder)))
-        repairSlot();
-    if (!folder.isEmpty() && !m_chooser->setOpenFolder(folder))
-        repairSlot();
+    if (!folder.isEmpty() && m_chooser->setDrive(m_chooser->driveOf(folder)))
+        m_chooser->setOpenFolder(folder);
 
     setWindowTitle(m_state.AppTitle + QStringLiteral("　～　写真選択　～"));
 }
