@@ -539,10 +539,18 @@ class Program:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
+    def settings_path(self):
+        return os.path.join(self.session.env["XDG_CONFIG_HOME"], "PP.ini")
+
     def settings(self):
-        parser = configparser.ConfigParser()
-        parser.read(os.path.join(self.session.env["XDG_CONFIG_HOME"], "PP.ini"), encoding="utf-8")
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str  # the store's keys keep their case
+        parser.read(self.settings_path(), encoding="utf-8")
         return parser
+
+    def write_settings(self, parser):
+        with open(self.settings_path(), "w", encoding="utf-8") as f:
+            parser.write(f, space_around_delimiters=False)
 
     def log_tail(self, lines=30):
         try:
@@ -820,6 +828,38 @@ class Suite:
             raise Failure("\n".join(problems))
 
 
+    def second_start_at_saved_place(self):
+        # A place saved by an earlier run: Top 1500, Left 3000 twips, the outer corner at
+        # (200,100). Under a window manager a program that confuses the outer and the inner
+        # corner opens lower by the title bar and creeps down by it at every run.
+        settings = self.program.settings()
+        settings["Startup"]["Top"] = "1500"
+        settings["Startup"]["Left"] = "3000"
+        self.program.write_settings(settings)
+        self.program.start()
+        self.main = wait_until(f"the main window '{APP_TITLE}' to be shown again",
+                               lambda: self.program.running() and self.screen.find(APP_TITLE)
+                               or (not self.program.running() and self._ended()), timeout=60)
+        rect = self.screen.settled_outer(self.main)
+        self.screen.close_window(self.main)
+        wait_until("the program to end after its main window's close box",
+                   lambda: not self.program.running(), timeout=30)
+        saved = self.program.settings()
+        place = (saved.get("Startup", "Top", fallback=None),
+                 saved.get("Startup", "Left", fallback=None))
+        problems = []
+        if rect[:2] != (200, 100):
+            problems.append("saved at Top=1500, Left=3000 twips, the main window must open with "
+                            f"its frame's outer corner at (200,100); the X server has {fmt(rect)}")
+        if place != ("1500", "3000"):
+            problems.append("closed where it opened, the window must be saved at the same place "
+                            f"(Top=1500, Left=3000): PP.ini has Top={place[0]!r}, "
+                            f"Left={place[1]!r}")
+        if problems:
+            raise Failure("\n".join(problems))
+        log(f"      main window frame {fmt(rect)}, saved back at Top=1500, Left=3000")
+
+
 def main():
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
@@ -865,13 +905,15 @@ def main():
              suite.sex_button),
             ("closing through the close box ends the program and saves the filter and the place",
              suite.close_and_settings),
+            ("a second start opens the main window at the saved place, frame included, and "
+             "saves it back unchanged", suite.second_start_at_saved_place),
         ]
         for index, (name, body) in enumerate(checks):
             if not suite.run(name, body) and index == 0:
                 for rest, _ in checks[1:]:
                     suite.not_run(rest, "the main window did not come up")
                 break
-            if not program.running() and body is not suite.close_and_settings:
+            if not program.running() and index < len(checks) - 2:
                 for rest, _ in checks[index + 1:]:
                     suite.not_run(rest, "the program is no longer running")
                 break
