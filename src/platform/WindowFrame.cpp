@@ -98,8 +98,14 @@ std::optional<QMargins> askManager(xcb_connection_t* c, Qt::WindowFlags flags, b
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (const auto margins = extents(c, window, answer))
-            return margins;
+        if (const auto margins = extents(c, window, answer)) {
+            // The manager counts device pixels, Qt's geometry device-independent ones.
+            const qreal ratio = probe.devicePixelRatioF();
+            if (ratio == 1.0)
+                return margins;
+            return QMargins(qRound(margins->left() / ratio), qRound(margins->top() / ratio),
+                            qRound(margins->right() / ratio), qRound(margins->bottom() / ratio));
+        }
         if (waited.elapsed() > AnswerWaitMs)
             return std::nullopt;
         QThread::msleep(2);
