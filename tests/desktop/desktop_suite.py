@@ -3,9 +3,11 @@
 (openbox), with a D-Bus session bus and the accessibility bus (AT-SPI), read back from the X
 server and driven as a person (XTEST) and a screen reader (AT-SPI) would.
 
-Usage: desktop_suite.py PROGRAM_DIR
-PROGRAM_DIR is the laid-out program directory of a build (the executable `pipora`, its icons
-and an empty database); it is copied into a temporary folder, so nothing of it changes.
+Usage: desktop_suite.py PROGRAM_DIR EMPTY_DB_MAKER
+PROGRAM_DIR is the laid-out program directory of a build: the executable `pipora` and its icons
+are copied into a temporary folder (nothing of the directory changes, and data a person keeps
+there is not used); EMPTY_DB_MAKER is the build's tool make_empty_db, which writes the empty
+database beside the copy.
 
 The suite starts its own Xvfb on a free display, a session bus, openbox and the accessibility
 bus, and ends them all, whatever happens. Every wait is bounded; no time is asserted. It ends
@@ -502,10 +504,19 @@ def write_bmp(path, size, colour=(0, 200, 255)):
 
 
 class Program:
-    def __init__(self, session, program_dir):
+    def __init__(self, session, program_dir, empty_db_maker):
         self.session = session
         self.dir = os.path.join(session.root, "program")
-        shutil.copytree(program_dir, self.dir)
+        os.makedirs(self.dir)
+        for name in os.listdir(program_dir):
+            if name == "pipora" or name.lower().endswith(".ico"):
+                shutil.copy2(os.path.join(program_dir, name), self.dir)
+        made = subprocess.run([empty_db_maker, os.path.join(self.dir, "Memora.mdb")],
+                              env=dict(session.env, QT_QPA_PLATFORM="offscreen"),
+                              capture_output=True, text=True, timeout=60)
+        if made.returncode != 0:
+            raise Failure(f"{empty_db_maker} could not write the empty database: "
+                          + made.stderr.strip())
         self.photo = os.path.join(session.root, "photo.bmp")
         write_bmp(self.photo, PICTURE)
         db = sqlite3.connect(os.path.join(self.dir, "Memora.mdb"))
@@ -861,9 +872,10 @@ class Suite:
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     program_dir = os.path.abspath(sys.argv[1])
+    empty_db_maker = os.path.abspath(sys.argv[2])
     for tool, package in (("Xvfb", "xvfb"), ("openbox", "openbox"),
                           ("dbus-daemon", "dbus-daemon"), ("dbus-send", "dbus-bin"),
                           ("/usr/libexec/at-spi-bus-launcher", "at-spi2-core")):
@@ -875,8 +887,10 @@ def main():
         if importlib.util.find_spec(module) is None:
             raise SystemExit(f"desktop suite: no Python module {module} in {sys.executable} "
                              f"(Debian package {package}); run scripts/setup-deps")
-    if not os.path.isfile(os.path.join(program_dir, "pipora")):
-        raise SystemExit(f"desktop suite: no program in {program_dir} (build the target pipora)")
+    for path, target in ((os.path.join(program_dir, "pipora"), "pipora"),
+                         (empty_db_maker, "make_empty_db")):
+        if not os.access(path, os.X_OK):
+            raise SystemExit(f"desktop suite: no {path} (build the target {target})")
 
     started = time.monotonic()
     root = tempfile.mkdtemp(prefix="pipora-desktop-")
@@ -885,7 +899,7 @@ def main():
     results = []
     try:
         session.start()
-        program = Program(session, program_dir)
+        program = Program(session, program_dir, empty_db_maker)
         suite = Suite(session, program)
         results = suite.results
         checks = [
