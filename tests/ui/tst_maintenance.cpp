@@ -7,23 +7,27 @@
 #include "platform/Launcher.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
-#include "ui/main/DatabaseSession.h"
 #include "ui/main/ContactList.h"
+#include "ui/main/DatabaseSession.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/maintenance/Maintenance.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <sqlite3.h>
 
@@ -176,8 +180,10 @@ QStringList strayFiles(const QString& dir)
 {
     QStringList stray;
     for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        // Memora.mdb.lock: the running program's claim on the database, held until it ends.
         if (name == u"Memora.mdb" || name == u"Memora.bak" || name == u"Memora.csv" ||
-            name == u"filler" || name.endsWith(QStringLiteral(".ico")))
+            name == u"Memora.mdb.lock" || name == u"filler" ||
+            name.endsWith(QStringLiteral(".ico")))
             continue;
         stray << name;
     }
@@ -414,6 +420,52 @@ private:
         f->addContact({.id = 5, .nickName = QStringLiteral("どこかの人"), .place = 2});
     }
 
+    // The CSV label keeps the window's font at its size, and its box the layout's left edge,
+    // width and middle, grown to hold both lines whole.
+    static void verifyCsvLabelBox(const Frm_Disk& d)
+    {
+        const QLabel* label = d.findChild<QLabel*>(QStringLiteral("lblCSV"));
+        QVERIFY(label);
+        QCOMPARE(label->font().pixelSize(), d.font().pixelSize());
+        QCOMPARE(label->font().pointSizeF(), d.font().pointSizeF());
+        const QRect box = Twips::rect(90, 2655, 3660, 330);
+        QCOMPARE(label->x(), box.x());
+        QCOMPARE(label->width(), box.width());
+        QVERIFY(qAbs(label->geometry().center().y() - box.center().y()) <= 1);
+        QVERIFY(label->height() >= box.height());
+        const QFontMetricsF metrics(label->font());
+        QVERIFY(metrics.lineSpacing() * 2 <= label->height() + 1);
+        // Nothing else of the window under it.
+        for (const QWidget* other : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != label && other->isVisibleTo(&d))
+                QVERIFY2(!other->geometry().intersects(label->geometry()),
+                         qPrintable(other->objectName()));
+        }
+    }
+
+    // A program folder whose path is far too long for the CSV label, holding the files of
+    // the fixture's folder.
+    QString longProgramDir() const
+    {
+        const QString deep =
+            dir() + QStringLiteral("/Users/yamada-taro/Documents/とても大事な書類の置き場所/"
+                                   "連絡先の管理に使っているプログラム/ピポラ帳 Ver2.00 (最新版)");
+        if (!QDir().mkpath(deep))
+            qFatal("cannot make %s", qPrintable(deep));
+        for (const QString& name : QDir(dir()).entryList(QDir::Files))
+            QFile::copy(dir() + u'/' + name, deep + u'/' + name);
+        return deep;
+    }
+
+    // The line of a man with a nickname only, whose meeting place is gone, in Shift_JIS.
+    static QByteArray placelessLine(const QString& nickName)
+    {
+        QStringEncoder sjis("Shift_JIS");
+        const QString line = u'"' + nickName + QStringLiteral("\",\"男\"") +
+                             QStringLiteral(",\"\"").repeated(18) + QStringLiteral("\r\n");
+        return sjis.encode(line);
+    }
+
     static QString childText(QProcess& child)
     {
         return QString::fromUtf8(child.readAllStandardOutput());
@@ -465,7 +517,6 @@ private slots:
             {d.Cmd_BackUp, Twips::rect(4410, 1620, 3075, 420)},
             {d.Ima_Repair, Twips::rect(3825, 2070, 480, 480)},
             {d.Cmd_Repair, Twips::rect(4410, 2115, 3075, 420)},
-            {d.lblCSV, Twips::rect(90, 2655, 3660, 330)},
             {d.Ima_CSV, Twips::rect(3825, 2565, 480, 480)},
             {d.Cmd_CSV, Twips::rect(4410, 2610, 3075, 420)},
             {d.Cmd_OK, Twips::rect(6615, 3060, 825, 780)},
@@ -486,10 +537,25 @@ private slots:
         QCOMPARE(d.Cmd_Repair->text(), QStringLiteral("データベースの復元を行います"));
         QCOMPARE(d.Cmd_CSV->text(), QStringLiteral("CSVファイルに出力します"));
         QCOMPARE(d.Cmd_OK->text(), QStringLiteral("終　了"));
-        QCOMPARE(d.lblCSV->text(), QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
-                                       native(dir() + QStringLiteral("/Memora.csv")) +
-                                       QStringLiteral(" ）"));
+        // The Part's text, whole for a screen reader; on the screen the path is shortened when
+        // it is too long for the label (csvLabelOfALongPath).
+        QCOMPARE(d.lblCSV->accessibleName(), QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
+                                                 native(dir() + QStringLiteral("/Memora.csv")) +
+                                                 QStringLiteral(" ）"));
+        {
+            // A path that fits is shown whole.
+            const QString kept = f->state.ProgramDir;
+            f->state.ProgramDir = QStringLiteral("/pp");
+            Frm_Disk shortPath(f->state, *w, w);
+            f->state.ProgramDir = kept;
+            QCOMPARE(shortPath.lblCSV->text(), QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
+                                                   native(QStringLiteral("/pp/Memora.csv")) +
+                                                   QStringLiteral(" ）"));
+            QCOMPARE(shortPath.lblCSV->toolTip(), native(QStringLiteral("/pp/Memora.csv")));
+        }
         QCOMPARE(d.lblCSV->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(d.lblCSV->toolTip(), native(dir() + QStringLiteral("/Memora.csv")));
+        verifyCsvLabelBox(d);
         // Every text shows whole in its box, the font set smaller where it would not.
         for (const QLabel* l : d.findChildren<QLabel*>()) {
             const QFontMetricsF metrics(l->font());
@@ -749,31 +815,137 @@ private slots:
         QCOMPARE(rs.value(QStringLiteral("n")).toInt(), restored ? 1 : 2);
     }
 
-    // The filter is not rebuilt: a place that the backup lacks is still offered and lists nobody.
-    void restoreKeepsTheFilter()
+    // After a restore the filter offers the places of the restored file. The chosen place
+    // stays chosen when the file holds it under the same code and name; a code that names
+    // another place there, or none, gives 全て. The list shows what the filter says.
+    void restoreRebuildsTheFilter_data()
     {
-        f->addPlace(1, QStringLiteral("駅前"));
-        f->addContact({.id = 1, .nickName = QStringLiteral("駅前の人")});
+        QTest::addColumn<QString>("change"); // made to the file after the backup
+        QTest::addColumn<QString>("chosen"); // the place chosen in the filter before the restore
+        QTest::addColumn<QString>("after");  // the place chosen after it
+        QTest::addColumn<QStringList>("rows");
+        const QStringList everybody = {"うみの人", "えきまえの人", "こうえんの人"};
+        QTest::newRow("the same place in the backup") << "add うみ as 4"
+                                                      << "こうえん"
+                                                      << "こうえん" << QStringList{"こうえんの人"};
+        QTest::newRow("全て chosen") << "add うみ as 4"
+                                     << "全て"
+                                     << "全て" << everybody;
+        QTest::newRow("the code names another place in the backup")
+            << "こうえん deleted, やま added as 2"
+            << "やま"
+            << "全て" << everybody;
+        QTest::newRow("the code names no place in the backup") << "add うみ as 4"
+                                                               << "うみ"
+                                                               << "全て" << everybody;
+        QTest::newRow("the place renamed since the backup") << "こうえん renamed きたこうえん"
+                                                            << "きたこうえん"
+                                                            << "全て" << everybody;
+    }
+    void restoreRebuildsTheFilter()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, chosen);
+        QFETCH(QString, after);
+        QFETCH(QStringList, rows);
+        f->addPlace(1, QStringLiteral("えきまえ"));
+        f->addPlace(2, QStringLiteral("こうえん"));
+        f->addPlace(3, QStringLiteral("うみ"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("えきまえの人"), .place = 1});
+        f->addContact({.id = 2, .nickName = QStringLiteral("こうえんの人"), .place = 2});
+        f->addContact({.id = 3, .nickName = QStringLiteral("うみの人"), .place = 3});
         QVERIFY(QFile::copy(db(), bak()));
-        f->addPlace(2, QStringLiteral("公園"));
-        f->addContact({.id = 2, .nickName = QStringLiteral("公園の人"), .place = 2});
+        if (change == u"add うみ as 4") {
+            f->exec(QStringLiteral("DELETE FROM TB_ContactPosition WHERE ContactPositionCD = 3"));
+            f->exec(QStringLiteral("DELETE FROM TB_MstData WHERE ID = 3"));
+            f->addPlace(4, QStringLiteral("うみ"));
+            f->addContact({.id = 4, .nickName = QStringLiteral("うみの新しい人"), .place = 4});
+        } else if (change == u"こうえん deleted, やま added as 2") {
+            f->exec(QStringLiteral("DELETE FROM TB_ContactPosition WHERE ContactPositionCD = 2"));
+            f->exec(QStringLiteral("DELETE FROM TB_MstData WHERE ID = 2"));
+            f->addPlace(2, QStringLiteral("やま"));
+            f->addContact({.id = 4, .nickName = QStringLiteral("やまの人"), .place = 2});
+        } else {
+            f->exec(QStringLiteral("UPDATE TB_ContactPosition SET ContactPositionNM = "
+                                   "'きたこうえん' WHERE ContactPositionCD = 2"));
+        }
         Frm_Main* w = f->start();
         QVERIFY(w);
-        const int park = w->Cmb_ContactPosition->findText(QStringLiteral("公園"));
-        QVERIFY(park >= 0);
-        w->Cmb_ContactPosition->setCurrentIndex(park);
+        auto* filter = w->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"));
+        auto* list = w->findChild<ContactList*>(QStringLiteral("Lst_Name"));
+        QVERIFY(filter && list);
+        // Arranging: the place chosen as the filter's own choice would.
+        filter->setCurrentIndex(filter->findText(chosen));
         w->Cmb_ContactPosition_Click();
-        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("公園の人")});
-        const int places = w->Cmb_ContactPosition->count();
+        QCOMPARE(filter->currentText(), chosen);
 
         Frm_Disk d(f->state, *w, w);
+        d.show();
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
-        d.Cmd_Repair->click();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Cmd_Repair")), Qt::LeftButton);
         QCOMPARE(f->dialogs.texts().last(), RestoreDone);
-        QCOMPARE(w->Cmb_ContactPosition->count(), places);
-        QCOMPARE(w->Cmb_ContactPosition->currentText(), QStringLiteral("公園"));
-        QVERIFY(listTexts(w->Lst_Name).isEmpty());
+
+        QStringList offered;
+        for (int i = 0; i < filter->count(); ++i)
+            offered << filter->itemText(i);
+        QCOMPARE(offered, (QStringList{"全て", "うみ", "えきまえ", "こうえん"}));
+        QCOMPARE(filter->currentText(), after);
+        QCOMPARE(w->selectedPlaceCode(), after == u"こうえん" ? qint16(2) : qint16(AllPlacesCode));
+        QCOMPARE(listTexts(list), rows);
+        d.close();
+    }
+
+    // The CSV label of a program folder with a long path: the window's font at its size, the
+    // path shortened in its middle to the label's width, the whole path in the tool tip.
+    void csvLabelOfALongPath()
+    {
+        const QString deep = longProgramDir();
+        f->state.ProgramDir = deep;
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        Frm_Disk d(f->state, *w, w);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QString path = native(deep + QStringLiteral("/Memora.csv"));
+        auto* label = d.findChild<QLabel*>(QStringLiteral("lblCSV"));
+        QVERIFY(label);
+        const QFontMetricsF metrics(label->font());
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("（ ") + path + QStringLiteral(" ）")) >
+                label->width() * 1.5);
+        verifyCsvLabelBox(d);
+
+        const QStringList lines = label->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("ＣＳＶファイルを作成する"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("（ ")), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(" ）")), qPrintable(lines[1]));
+        const QString shown = lines[1].mid(2, lines[1].size() - 4);
+        const qsizetype dots = shown.indexOf(QChar(0x2026));
+        QVERIFY2(dots > 0, qPrintable(shown));
+        QVERIFY(path.startsWith(shown.left(dots)));
+        QVERIFY(path.endsWith(shown.mid(dots + 1)));
+        QVERIFY2(shown.endsWith(QStringLiteral("Memora.csv")), qPrintable(shown));
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+        QCOMPARE(label->toolTip(), path);
+
+        // The tool tip as the pointer resting on the label brings it up.
+        const QPoint at = label->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), path);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        // The completion message names the same file, whole.
+        f->dialogs.answer(QMessageBox::No);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Cmd_CSV")), Qt::LeftButton);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        QVERIFY(
+            f->dialogs.boxes[0].text.contains(QStringLiteral("［ ") + path + QStringLiteral(" ]")));
+        d.close();
     }
 
     // One step of an operation fails (or leaves a spoilt file): the user is told, the database
@@ -1198,12 +1370,14 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         d.Cmd_CSV->click();
 
-        const QString expectedFile = QFINDTESTDATA("../fixtures/maintenance/export.csv");
+        const QString expectedFile = QFINDTESTDATA("fixtures/maintenance/export.csv");
         QVERIFY(!expectedFile.isEmpty());
-        QCOMPARE(readBytes(csv()), readBytes(expectedFile));
+        // The fixture's people, then the one whose meeting place is gone, with an empty place.
+        QCOMPARE(readBytes(csv()),
+                 readBytes(expectedFile) + placelessLine(QStringLiteral("どこかの人")));
         QCOMPARE(f->dialogs.boxes.size(), 1);
-        // The emoji and the wave dash have no Shift_JIS code.
-        verifyBox(f->dialogs.boxes[0], exportDone(dir(), 2), QMessageBox::Warning,
+        // The emoji has no Shift_JIS code; the wave dash is written as Windows writes it.
+        verifyBox(f->dialogs.boxes[0], exportDone(dir(), 1), QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         QCOMPARE(launched.size(), 1);
         QCOMPARE(launched[0].kind, Launcher::Call::Kind::OpenDocument);
@@ -1211,12 +1385,13 @@ private slots:
         QVERIFY(strayFiles(dir()).isEmpty());
     }
 
-    // Nobody to write: the header alone, replacing a longer file; No opens nothing.
+    // Nobody to write: the header alone, replacing a longer file; No opens nothing. A person
+    // whose meeting place is gone is written all the same, with an empty place.
     void exportOfNobody_data()
     {
         QTest::addColumn<bool>("placeOnly");
         QTest::newRow("empty database") << false;
-        QTest::newRow("nobody whose place exists") << true;
+        QTest::newRow("somebody whose place is gone") << true;
     }
     void exportOfNobody()
     {
@@ -1230,9 +1405,11 @@ private slots:
         f->dialogs.answer(QMessageBox::No);
         d.Cmd_CSV->click();
 
-        const QString header = QFINDTESTDATA("../fixtures/maintenance/header.csv");
+        const QString header = QFINDTESTDATA("fixtures/maintenance/header.csv");
         QVERIFY(!header.isEmpty());
-        QCOMPARE(readBytes(csv()), readBytes(header));
+        QCOMPARE(readBytes(csv()),
+                 readBytes(header) +
+                     (placeOnly ? placelessLine(QStringLiteral("場所なし")) : QByteArray()));
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], exportDone(dir(), 0), QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

@@ -93,18 +93,56 @@ class TstPlaces : public QObject
         d->show();
     }
 
-    // A press of a mouse button over a row of the place list.
+    // The window's controls, found by the names the Part gives them.
+    template <typename T> T* control(const QString& name) const
+    {
+        T* found = d->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    QListWidget* places() const
+    {
+        return control<QListWidget>(QStringLiteral("Lst_ContactPosition"));
+    }
+    QListWidget* codes() const
+    {
+        return control<QListWidget>(QStringLiteral("Lst_ContactPositionCD"));
+    }
+    QListWidget* people() const { return control<QListWidget>(QStringLiteral("Lst_Name")); }
+    QLineEdit* box() const { return control<QLineEdit>(QStringLiteral("Txt_Contactposition")); }
+    QPushButton* button(const QString& name) const { return control<QPushButton>(name); }
+
+    // A button clicked with the mouse.
+    void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // A click of a mouse button over a row of the place list.
     void press(int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QListWidget* list = d->Lst_ContactPosition;
+        QListWidget* list = places();
         const QPoint at = list->visualItemRect(list->item(row)).center();
         QTest::mouseClick(list->viewport(), button, {}, at);
     }
 
+    // A click of the left button in the list below its last place.
+    void pressBelowTheLastPlace()
+    {
+        QListWidget* list = places();
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        const QPoint at(last.center().x(), last.bottom() + last.height() * 2);
+        QVERIFY(list->viewport()->rect().contains(at));
+        QVERIFY(!list->indexAt(at).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // An arrow key pressed in the place list.
+    void key(Qt::Key key) { QTest::keyClick(places(), key); }
+
+    // The row the list shows selected, or -1.
     int selectedRow() const
     {
-        const int row = d->Lst_ContactPosition->currentRow();
-        return row >= 0 && d->Lst_ContactPosition->item(row)->isSelected() ? row : -1;
+        const QList<QListWidgetItem*> selected = places()->selectedItems();
+        return selected.size() == 1 ? places()->row(selected.first()) : -1;
     }
 
     QList<QVariantList> storedPlaces() const
@@ -121,7 +159,7 @@ class TstPlaces : public QObject
     void verifyNothingSelected()
     {
         QCOMPARE(selectedRow(), -1);
-        QVERIFY(d->Txt_Contactposition->text().isEmpty());
+        QVERIFY(box()->text().isEmpty());
     }
 
 private slots:
@@ -149,24 +187,25 @@ private slots:
         QCOMPARE(d->minimumSize(), d->maximumSize());
         QVERIFY(
             !(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(d->Lst_ContactPosition->geometry(), Twips::rect(45, 45, 3030, 2760));
-        QCOMPARE(d->Lst_ContactPositionCD->geometry(), Twips::rect(2565, 45, 510, 2760));
-        QVERIFY(!d->Lst_ContactPositionCD->isVisibleTo(d.get()));
-        QCOMPARE(d->Lst_Name->geometry(), Twips::rect(3150, 45, 3030, 2760));
-        QCOMPARE(d->Lst_Name->palette().color(QPalette::Base), QColor(192, 192, 192));
-        QCOMPARE(d->Lab_ContactPosition->text(), QStringLiteral("出会った場所："));
-        QCOMPARE(d->Lab_ContactPosition->geometry(), Twips::rect(90, 2970, 1320, 195));
-        QVERIFY(d->Lab_ContactPosition->alignment() & Qt::AlignRight);
-        QVERIFY(d->Lab_ContactPosition->font().italic());
-        QCOMPARE(d->Lab_ContactPosition->font().pointSize(), 9);
-        QCOMPARE(d->Txt_Contactposition->geometry(), Twips::rect(1440, 2925, 4695, 270));
+        QCOMPARE(places()->geometry(), Twips::rect(45, 45, 3030, 2760));
+        QCOMPARE(codes()->geometry(), Twips::rect(2565, 45, 510, 2760));
+        QVERIFY(!codes()->isVisibleTo(d.get()));
+        QCOMPARE(people()->geometry(), Twips::rect(3150, 45, 3030, 2760));
+        QCOMPARE(people()->palette().color(QPalette::Base), QColor(192, 192, 192));
+        const auto* label = control<QLabel>(QStringLiteral("Lab_ContactPosition"));
+        QCOMPARE(label->text(), QStringLiteral("出会った場所："));
+        QCOMPARE(label->geometry(), Twips::rect(90, 2970, 1320, 195));
+        QVERIFY(label->alignment() & Qt::AlignRight);
+        QVERIFY(label->font().italic());
+        QCOMPARE(label->font().pointSize(), 9);
+        QCOMPARE(box()->geometry(), Twips::rect(1440, 2925, 4695, 270));
 
         const QList<std::tuple<QPushButton*, QString, Artwork::Picture, int>> buttons = {
-            {d->Cmd_Clear, "クリア", Artwork::Picture::Clear, 90},
-            {d->Cmd_Add, "追加", Artwork::Picture::Add, 945},
-            {d->Cmd_Upd, "修正", Artwork::Picture::Modify, 1980},
-            {d->Cmd_Del, "削除", Artwork::Picture::Delete, 3015},
-            {d->Cmd_Close, "閉じる", Artwork::Picture::Close, 5310},
+            {button("Cmd_Clear"), "クリア", Artwork::Picture::Clear, 90},
+            {button("Cmd_Add"), "追加", Artwork::Picture::Add, 945},
+            {button("Cmd_Upd"), "修正", Artwork::Picture::Modify, 1980},
+            {button("Cmd_Del"), "削除", Artwork::Picture::Delete, 3015},
+            {button("Cmd_Close"), "閉じる", Artwork::Picture::Close, 5310},
         };
         for (const auto& [button, text, picture, left] : buttons) {
             QCOMPARE(button->text(), text);
@@ -174,7 +213,7 @@ private slots:
             QCOMPARE(buttonImage(button),
                      Artwork::icon(picture).pixmap(32, 32).toImage().convertToFormat(
                          QImage::Format_ARGB32));
-            QCOMPARE(button->isDefault(), button == d->Cmd_Add);
+            QCOMPARE(button->isDefault(), button == this->button("Cmd_Add"));
         }
         for (const char* name :
              {"Lst_ContactPosition", "Lst_ContactPositionCD", "Lst_Name", "Txt_Contactposition",
@@ -197,12 +236,11 @@ private slots:
     void opensWithThePlacesByName()
     {
         open();
-        QCOMPARE(listTexts(d->Lst_ContactPosition),
-                 (QStringList{"えきまえ", "カフェ", "こうえん"}));
-        QCOMPARE(listTexts(d->Lst_ContactPositionCD), (QStringList{"1", "2", "5"}));
+        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(listTexts(codes()), (QStringList{"1", "2", "5"}));
         QCOMPARE(selectedRow(), -1);
-        QVERIFY(d->Lst_Name->count() == 0);
-        QVERIFY(d->Txt_Contactposition->text().isEmpty());
+        QVERIFY(people()->count() == 0);
+        QVERIFY(box()->text().isEmpty());
     }
 
     void pickListsThePeopleOfThePlace()
@@ -210,43 +248,43 @@ private slots:
         f->addPlace(7, QStringLiteral(" 　みなと　 "));
         f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 7});
         open();
-        const QStringList places = listTexts(d->Lst_ContactPosition);
-        press(places.indexOf(QStringLiteral("えきまえ")));
-        QCOMPARE(selectedRow(), places.indexOf(QStringLiteral("えきまえ")));
-        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("えきまえ"));
-        QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+        const QStringList names = listTexts(places());
+        press(names.indexOf(QStringLiteral("えきまえ")));
+        QCOMPARE(selectedRow(), names.indexOf(QStringLiteral("えきまえ")));
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
+        QCOMPARE(d->focusWidget(), box());
 
         // Only the blanks go from the name put in the box; full-width blanks stay.
-        press(places.indexOf(QStringLiteral(" 　みなと　 ")));
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("　みなと　"));
-        QCOMPARE(listTexts(d->Lst_Name), QStringList{"たく"});
+        press(names.indexOf(QStringLiteral(" 　みなと　 ")));
+        QCOMPARE(box()->text(), QStringLiteral("　みなと　"));
+        QCOMPARE(listTexts(people()), QStringList{"たく"});
 
-        press(places.indexOf(QStringLiteral("こうえん"))); // nobody filed there
-        QCOMPARE(d->Lst_Name->count(), 0);
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("こうえん"));
+        press(names.indexOf(QStringLiteral("こうえん"))); // nobody filed there
+        QCOMPARE(people()->count(), 0);
+        QCOMPARE(box()->text(), QStringLiteral("こうえん"));
     }
 
     void onlyTheLeftButtonPicks()
     {
         open();
         press(0);
-        d->Txt_Contactposition->setText(QStringLiteral("typed"));
+        box()->setText(QStringLiteral("typed"));
         press(1, Qt::RightButton);
         press(1, Qt::MiddleButton);
         QCOMPARE(selectedRow(), 0);
-        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("typed"));
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(box()->text(), QStringLiteral("typed"));
     }
 
     void keysMoveTheSelectionWithoutPicking()
     {
         open();
         press(0);
-        QTest::keyClick(d->Lst_ContactPosition, Qt::Key_Down);
+        QTest::keyClick(places(), Qt::Key_Down);
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(listTexts(d->Lst_Name), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("えきまえ"));
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
     }
 
     void add_data()
@@ -276,19 +314,19 @@ private slots:
         QFETCH(QString, stored);
         open();
         press(1); // カフェ: its people stay listed after the Add
-        d->Txt_Contactposition->setText(typed);
+        box()->setText(typed);
         if (stored.isEmpty()) {
             f->dialogs.answer(QMessageBox::Ok);
-            d->Cmd_Add->click();
+            click("Cmd_Add");
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
-            QCOMPARE(d->Txt_Contactposition->text(), typed);
-            QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+            QCOMPARE(box()->text(), typed);
+            QCOMPARE(d->focusWidget(), box());
             QCOMPARE(storedPlaces().size(), 3);
             return;
         }
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], addQuestion(stored), QMessageBox::Information,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -296,20 +334,18 @@ private slots:
                                           "WHERE ContactPositionCD = 6")),
                  QVariant(stored));
         QCOMPARE(storedPeople().size(), 3);
-        QVERIFY(listTexts(d->Lst_ContactPosition).contains(stored));
-        QCOMPARE(d->Lst_ContactPositionCD->item(listTexts(d->Lst_ContactPosition).indexOf(stored))
-                     ->text(),
-                 QStringLiteral("6"));
-        QCOMPARE(listTexts(d->Lst_Name), QStringList{"あや"});
+        QVERIFY(listTexts(places()).contains(stored));
+        QCOMPARE(codes()->item(listTexts(places()).indexOf(stored))->text(), QStringLiteral("6"));
+        QCOMPARE(listTexts(people()), QStringList{"あや"});
         verifyNothingSelected();
     }
 
     void enterPressesAdd()
     {
         open();
-        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        QTest::keyClick(d->Txt_Contactposition, Qt::Key_Return);
+        QTest::keyClick(box(), Qt::Key_Return);
         QCOMPARE(f->dialogs.texts(), QStringList{addQuestion(QStringLiteral("みなと"))});
         QCOMPARE(storedPlaces().size(), 4);
     }
@@ -317,12 +353,12 @@ private slots:
     void addAnsweredNoStoresNothing()
     {
         open();
-        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::No);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(f->dialogs.texts(), QStringList{addQuestion(QStringLiteral("みなと"))});
         QCOMPARE(storedPlaces().size(), 3);
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("みなと"));
+        QCOMPARE(box()->text(), QStringLiteral("みなと"));
     }
 
     void addIgnoresOnlyIdenticalNames_data()
@@ -345,13 +381,13 @@ private slots:
         QFETCH(bool, added);
         f->addPlace(3, QStringLiteral("Cafe"));
         open();
-        d->Txt_Contactposition->setText(typed);
+        box()->setText(typed);
         if (added)
             f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(f->dialogs.boxes.size(), added ? 1 : 0);
         QCOMPARE(storedPlaces().size(), added ? 5 : 4);
-        QCOMPARE(d->Lst_ContactPosition->count(), added ? 5 : 4);
+        QCOMPARE(places()->count(), added ? 5 : 4);
     }
 
     void nextCode_data()
@@ -372,9 +408,9 @@ private slots:
         for (int code : codes)
             f->addPlace(code, QStringLiteral("場所") + QString::number(code));
         open();
-        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionCD FROM TB_ContactPosition "
                                           "WHERE ContactPositionNM = ?"),
                            {QStringLiteral("みなと")}),
@@ -385,33 +421,33 @@ private slots:
     {
         f->addPlace(32767, QStringLiteral("さいご"));
         open();
-        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(f->dialogs.boxes.size(), 2);
         verifyBox(f->dialogs.boxes[1],
                   QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
                                  "これ以上追加できません。"),
                   QMessageBox::Critical);
         QCOMPARE(storedPlaces().size(), 4);
-        QCOMPARE(d->Txt_Contactposition->text(), QStringLiteral("みなと"));
+        QCOMPARE(box()->text(), QStringLiteral("みなと"));
     }
 
     void deletedHighestCodeIsGivenAgain()
     {
         open();
-        d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+        box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Add->click();
-        const int row = listTexts(d->Lst_ContactPosition).indexOf(QStringLiteral("みなと"));
-        QCOMPARE(d->Lst_ContactPositionCD->item(row)->text(), QStringLiteral("6"));
+        click("Cmd_Add");
+        const int row = listTexts(places()).indexOf(QStringLiteral("みなと"));
+        QCOMPARE(codes()->item(row)->text(), QStringLiteral("6"));
         press(row);
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Del->click();
-        d->Txt_Contactposition->setText(QStringLiteral("やま"));
+        click("Cmd_Del");
+        box()->setText(QStringLiteral("やま"));
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Add->click();
+        click("Cmd_Add");
         QCOMPARE(storedPlaces().last(), (QVariantList{qlonglong(6), QStringLiteral("やま")}));
     }
 
@@ -438,17 +474,17 @@ private slots:
         QFETCH(QString, stored);
         open();
         press(0);
-        d->Txt_Contactposition->setText(typed);
+        box()->setText(typed);
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Upd->click();
+        click("Cmd_Upd");
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], renameQuestion(QStringLiteral("えきまえ"), stored),
                   QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QCOMPARE(storedPlaces(), (QList<QVariantList>{{qlonglong(1), stored},
                                                       {qlonglong(2), QStringLiteral("カフェ")},
                                                       {qlonglong(5), QStringLiteral("こうえん")}}));
-        QVERIFY(listTexts(d->Lst_ContactPosition).contains(stored));
-        QCOMPARE(d->Lst_Name->count(), 0);
+        QVERIFY(listTexts(places()).contains(stored));
+        QCOMPARE(people()->count(), 0);
         verifyNothingSelected();
     }
 
@@ -472,15 +508,15 @@ private slots:
         open();
         if (pick)
             press(0);
-        d->Txt_Contactposition->setText(typed);
+        box()->setText(typed);
         for (int i = 0; i < boxes.size(); ++i)
             f->dialogs.answer(boxes[i] == TooLong ? QMessageBox::Ok : QMessageBox::No);
-        d->Cmd_Upd->click();
+        click("Cmd_Upd");
         QCOMPARE(f->dialogs.texts(), boxes);
         if (boxes == QStringList{TooLong})
             verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
         QCOMPARE(storedPlaces().first(), (QVariantList{qlonglong(1), QStringLiteral("えきまえ")}));
-        QCOMPARE(d->Txt_Contactposition->text(), typed);
+        QCOMPARE(box()->text(), typed);
         QCOMPARE(selectedRow(), pick ? 0 : -1);
     }
 
@@ -488,7 +524,7 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("code");
-        QTest::addColumn<int>("people");
+        QTest::addColumn<int>("filed");
         QTest::newRow("two people") << 0 << 1 << 2;
         QTest::newRow("nobody") << 2 << 5 << 0;
     }
@@ -496,58 +532,241 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(int, code);
-        QFETCH(int, people);
+        QFETCH(int, filed);
         open();
-        const QString name = d->Lst_ContactPosition->item(row)->text();
+        const QString name = places()->item(row)->text();
         press(row);
         f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Del->click();
+        click("Cmd_Del");
         QCOMPARE(f->dialogs.boxes.size(), 1);
-        verifyBox(f->dialogs.boxes[0], deleteQuestion(name, people), QMessageBox::Warning,
+        verifyBox(f->dialogs.boxes[0], deleteQuestion(name, filed), QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_ContactPosition WHERE "
                                           "ContactPositionCD = ?"),
                            {code}),
                  QVariant(qlonglong(0)));
-        QCOMPARE(storedPeople().size(), 3 - people);
+        QCOMPARE(storedPeople().size(), 3 - filed);
         QCOMPARE(storedPlaces().size(), 2);
-        QVERIFY(!listTexts(d->Lst_ContactPosition).contains(name));
-        QCOMPARE(d->Lst_ContactPositionCD->count(), 2);
-        QCOMPARE(d->Lst_Name->count(), 0);
+        QVERIFY(!listTexts(places()).contains(name));
+        QCOMPARE(codes()->count(), 2);
+        QCOMPARE(people()->count(), 0);
         verifyNothingSelected();
     }
 
     void deleteThatDoesNothing()
     {
         open();
-        d->Cmd_Del->click(); // nothing selected
+        click("Cmd_Del"); // nothing selected
         QVERIFY(f->dialogs.boxes.isEmpty());
         press(0);
         f->dialogs.answer(QMessageBox::No);
-        d->Cmd_Del->click();
+        click("Cmd_Del");
         QCOMPARE(f->dialogs.texts(), QStringList{deleteQuestion(QStringLiteral("えきまえ"), 2)});
         QCOMPARE(storedPlaces().size(), 3);
         QCOMPARE(storedPeople().size(), 3);
         QCOMPARE(selectedRow(), 0);
     }
 
-    void deleteCountsThePeopleOfTheMousePick()
+    // The question counts the people of the place that goes: the selected one, whatever the
+    // list of people shows. Moving the selection with the keys still picks nothing.
+    void deleteCountsThePeopleOfTheSelectedPlace_data()
     {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Yes") << QMessageBox::Yes;
+        QTest::newRow("No") << QMessageBox::No;
+    }
+    void deleteCountsThePeopleOfTheSelectedPlace()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
         f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2});
         f->addContact({.id = 5, .nickName = QStringLiteral("りょう"), .sex = 1, .place = 2});
         f->addContact({.id = 6, .nickName = QStringLiteral("ゆう"), .sex = 1, .place = 2});
         open();
-        press(0);                                              // えきまえ: two people
-        QTest::keyClick(d->Lst_ContactPosition, Qt::Key_Down); // カフェ: four people
-        f->dialogs.answer(QMessageBox::Yes);
-        d->Cmd_Del->click();
-        verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 2),
+        press(0);          // えきまえ: two people
+        key(Qt::Key_Down); // カフェ: four people
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
+        f->dialogs.answer(answer);
+        click("Cmd_Del");
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 4),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        // The selected place goes, with every one of its people.
+        if (answer == QMessageBox::No) {
+            QCOMPARE(storedPlaces().size(), 3);
+            QCOMPARE(storedPeople().size(), 6);
+            QCOMPARE(selectedRow(), 1);
+            return;
+        }
         QCOMPARE(storedPlaces(), (QList<QVariantList>{{qlonglong(1), QStringLiteral("えきまえ")},
                                                       {qlonglong(5), QStringLiteral("こうえん")}}));
         QCOMPARE(storedPeople(),
                  (QList<QVariantList>{{qlonglong(1), qlonglong(1)}, {qlonglong(2), qlonglong(1)}}));
+        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "こうえん"}));
+        verifyNothingSelected();
+    }
+
+    // After an Add the list of people still shows the place picked before it (here nobody);
+    // a place then selected with the keys is counted for itself.
+    void deleteAfterAnAddCountsTheSelectedPlace()
+    {
+        f->addContact({.id = 4, .nickName = QStringLiteral("たく"), .sex = 1, .place = 2});
+        f->addContact({.id = 5, .nickName = QStringLiteral("りょう"), .sex = 1, .place = 2});
+        open();
+        press(2); // こうえん: nobody
+        QCOMPARE(people()->count(), 0);
+        box()->setText(QStringLiteral("みなと"));
+        f->dialogs.answer(QMessageBox::Yes);
+        click("Cmd_Add");
+        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん", "みなと"}));
+        verifyNothingSelected();
+        click("Cmd_Del"); // nothing selected: nothing asked
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+
+        key(Qt::Key_Down); // えきまえ
+        key(Qt::Key_Down); // カフェ: three people
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(people()->count(), 0);
+        f->dialogs.answer(QMessageBox::Yes);
+        click("Cmd_Del");
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1], deleteQuestion(QStringLiteral("カフェ"), 3),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QCOMPARE(storedPlaces(), (QList<QVariantList>{{qlonglong(1), QStringLiteral("えきまえ")},
+                                                      {qlonglong(5), QStringLiteral("こうえん")},
+                                                      {qlonglong(6), QStringLiteral("みなと")}}));
+        QCOMPARE(storedPeople(),
+                 (QList<QVariantList>{{qlonglong(1), qlonglong(1)}, {qlonglong(2), qlonglong(1)}}));
+    }
+
+    // Someone filed under the place while the question was shown (by another program): the
+    // question no longer counts everybody who would go, so nothing goes.
+    void deleteStopsWhenThePeopleChangedMeanwhile()
+    {
+        open();
+        press(1); // カフェ: あや
+        f->dialogs.answer(QMessageBox::Yes, [this] {
+            f->addContact({.id = 9, .nickName = QStringLiteral("あとから"), .sex = 1, .place = 2});
+        });
+        f->dialogs.answer(QMessageBox::Ok);
+        click("Cmd_Del");
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 1),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        verifyBox(f->dialogs.boxes[1],
+                  QStringLiteral("確認の後にこの出会った場所の人数が変わったため、削除しません"
+                                 "でした。場所も人のデータも元のままです。"),
+                  QMessageBox::Critical);
+        QCOMPARE(storedPlaces().size(), 3);
+        QCOMPARE(storedPeople().size(), 4);
+        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(selectedRow(), -1);
+
+        // Asked again, the question counts both.
+        press(1);
+        f->dialogs.answer(QMessageBox::Yes);
+        click("Cmd_Del");
+        verifyBox(f->dialogs.boxes[2], deleteQuestion(QStringLiteral("カフェ"), 2),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QCOMPARE(storedPeople(),
+                 (QList<QVariantList>{{qlonglong(1), qlonglong(1)}, {qlonglong(2), qlonglong(1)}}));
+    }
+
+    // A click below the last place keeps the selection: 修正 and 削除 act on it.
+    void clickBelowTheLastPlaceKeepsTheSelection_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("削除") << "Cmd_Del";
+        QTest::newRow("修正") << "Cmd_Upd";
+    }
+    void clickBelowTheLastPlaceKeepsTheSelection()
+    {
+        QFETCH(QString, command);
+        open();
+        press(0); // えきまえ
+        pressBelowTheLastPlace();
+        QCOMPARE(selectedRow(), 0);
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
+        f->dialogs.answer(QMessageBox::Yes);
+        if (command == u"Cmd_Upd") {
+            box()->setText(QStringLiteral("えきまえ北口"));
+            click(command);
+            QCOMPARE(f->dialogs.texts(),
+                     QStringList{renameQuestion(QStringLiteral("えきまえ"),
+                                                QStringLiteral("えきまえ北口"))});
+            QCOMPARE(storedPlaces().first(),
+                     (QVariantList{qlonglong(1), QStringLiteral("えきまえ北口")}));
+        } else {
+            click(command);
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("えきまえ"), 2),
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QCOMPARE(storedPlaces().size(), 2);
+            QCOMPARE(storedPeople(), (QList<QVariantList>{{qlonglong(3), qlonglong(2)}}));
+        }
+        verifyNothingSelected();
+    }
+
+    // The press below the last place is a press over the list: it picks the place that stays
+    // selected, so that the list of people and the box follow a selection made with the keys.
+    // With nothing selected it picks nothing.
+    void clickBelowTheLastPlacePicksTheSelectedPlace()
+    {
+        open();
+        pressBelowTheLastPlace();
+        QCOMPARE(selectedRow(), -1);
+        QCOMPARE(people()->count(), 0);
+        QVERIFY(box()->text().isEmpty());
+
+        press(0);
+        key(Qt::Key_Down); // カフェ, not picked
+        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        pressBelowTheLastPlace();
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(listTexts(people()), QStringList{"あや"});
+        QCOMPARE(box()->text(), QStringLiteral("カフェ"));
+        QCOMPARE(d->focusWidget(), box());
+
+        // Another button below the list picks nothing either.
+        box()->setText(QStringLiteral("typed"));
+        const QRect last = places()->visualItemRect(places()->item(2));
+        QTest::mouseClick(places()->viewport(), Qt::RightButton, {},
+                          QPoint(last.center().x(), last.bottom() + 20));
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(box()->text(), QStringLiteral("typed"));
+    }
+
+    // Deleting a place takes its people from the main window's card as well.
+    void deleteClearsTheCardOfSomeoneWhoWent_data()
+    {
+        QTest::addColumn<int>("onCard");
+        QTest::addColumn<QString>("shown"); // the nickname the card shows afterwards
+        QTest::newRow("a person of the deleted place") << 1 << "";
+        QTest::newRow("a person of another place") << 3 << "あや";
+    }
+    void deleteClearsTheCardOfSomeoneWhoWent()
+    {
+        QFETCH(int, onCard);
+        QFETCH(QString, shown);
+        open();
+        w->ShowContactCard(onCard); // arranging: the card shows somebody
+        auto* nickName = w->findChild<QLabel*>(QStringLiteral("Lab_NickName"));
+        auto* name = w->findChild<QLabel*>(QStringLiteral("Lab_Name"));
+        auto* place = w->findChild<QLabel*>(QStringLiteral("Lab_ContactPosition"));
+        QVERIFY(nickName && name && place);
+        QVERIFY(!nickName->text().isEmpty());
+        press(0); // えきまえ: みか and けんじ
+        f->dialogs.answer(QMessageBox::Yes);
+        click("Cmd_Del");
+        QCOMPARE(f->dialogs.texts(), QStringList{deleteQuestion(QStringLiteral("えきまえ"), 2)});
+        QCOMPARE(nickName->text(), shown);
+        if (shown.isEmpty()) {
+            QVERIFY(name->text().isEmpty());
+            QVERIFY(place->text().isEmpty());
+        } else {
+            QCOMPARE(place->text(), QStringLiteral("カフェ："));
+        }
     }
 
     void failingStatementChangesNothing_data()
@@ -584,7 +803,7 @@ private slots:
         open();
         press(1); // カフェ, with あや
         if (command != u"Cmd_Del")
-            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+            box()->setText(QStringLiteral("みなと"));
         // Stored meanwhile, behind the window's back: the refilled list must show it.
         f->addPlace(8, QStringLiteral("あとから"));
         f->exec(QStringLiteral("CREATE TRIGGER t ") + trigger +
@@ -594,26 +813,24 @@ private slots:
 
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
-        d->findChild<QPushButton*>(command)->click();
+        click(command);
         QCOMPARE(f->dialogs.boxes.size(), 2);
         verifyBox(f->dialogs.boxes[1], message + u'\n' + DiskFull, QMessageBox::Critical);
         QCOMPARE(storedPlaces(), placesBefore);
         QCOMPARE(storedPeople(), peopleBefore);
-        QCOMPARE(listTexts(d->Lst_ContactPosition),
-                 (QStringList{"あとから", "えきまえ", "カフェ", "こうえん"}));
-        QCOMPARE(listTexts(d->Lst_ContactPositionCD), (QStringList{"8", "1", "2", "5"}));
+        QCOMPARE(listTexts(places()), (QStringList{"あとから", "えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(listTexts(codes()), (QStringList{"8", "1", "2", "5"}));
         QCOMPARE(selectedRow(), -1);
-        QCOMPARE(d->Lst_Name->count(), 0);
-        QCOMPARE(d->Txt_Contactposition->text(),
-                 typed.isEmpty() ? QStringLiteral("カフェ") : typed);
+        QCOMPARE(people()->count(), 0);
+        QCOMPARE(box()->text(), typed.isEmpty() ? QStringLiteral("カフェ") : typed);
 
         // Once the trouble is gone the same command goes through.
         f->exec(QStringLiteral("DROP TRIGGER t"));
         press(2);
         if (command != u"Cmd_Del")
-            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+            box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        d->findChild<QPushButton*>(command)->click();
+        click(command);
         QCOMPARE(f->dialogs.boxes.size(), 3);
         QVERIFY(storedPlaces() != placesBefore);
     }
@@ -622,12 +839,12 @@ private slots:
     {
         open();
         press(0);
-        d->Cmd_Clear->click();
-        QVERIFY(d->Txt_Contactposition->text().isEmpty());
-        QCOMPARE(d->focusWidget(), d->Txt_Contactposition);
+        click("Cmd_Clear");
+        QVERIFY(box()->text().isEmpty());
+        QCOMPARE(d->focusWidget(), box());
         QCOMPARE(selectedRow(), 0);
-        QCOMPARE(d->Lst_Name->count(), 2);
-        QCOMPARE(d->Lst_ContactPosition->count(), 3);
+        QCOMPARE(people()->count(), 2);
+        QCOMPARE(places()->count(), 3);
     }
 
     void closingResetsTheMainFilter_data()
@@ -653,12 +870,12 @@ private slots:
         d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
         d->show();
         if (change) {
-            d->Txt_Contactposition->setText(QStringLiteral("みなと"));
+            box()->setText(QStringLiteral("みなと"));
             f->dialogs.answer(QMessageBox::Yes);
-            d->Cmd_Add->click();
+            click("Cmd_Add");
         }
         if (how == u"button")
-            d->Cmd_Close->click();
+            click("Cmd_Close");
         else
             d->close();
         QVERIFY(!d->isVisible());
@@ -676,7 +893,7 @@ private slots:
     void escapeDoesNotClose()
     {
         open();
-        QTest::keyClick(d->Txt_Contactposition, Qt::Key_Escape);
+        QTest::keyClick(box(), Qt::Key_Escape);
         QVERIFY(d->isVisible());
     }
 

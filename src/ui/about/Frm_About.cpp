@@ -89,12 +89,41 @@ Frm_About::Frm_About(AppState& state, QWidget* mainWindow, QWidget* parent)
 
 bool Frm_About::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == lblMail)
+    if (watched != lblMail && watched != lblHP)
+        return QDialog::eventFilter(watched, event);
+    // A click, as a button takes it: the left button goes down on the label and comes up on
+    // the same label. Released elsewhere, nothing starts. A double click starts one program,
+    // as the first click of it did: its second press (followed by the double-click event)
+    // is no new click.
+    auto* label = static_cast<QLabel*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressedLabel = label;
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const bool click =
+            m_pressedLabel == label && label->rect().contains(mouse->position().toPoint());
+        m_pressedLabel = nullptr;
+        if (!click)
+            break;
+        if (label == lblMail)
             Launch::LaunchMailer(m_state, this, lblMail->text());
-        else if (watched == lblHP)
+        else
             Launch::LaunchBrowser(m_state, this, lblHP->text());
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+        if (m_pressedLabel == label)
+            m_pressedLabel = nullptr;
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }

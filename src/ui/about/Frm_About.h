@@ -28,4 +28,6 @@ protected:
 
 private:
     AppState& m_state;
+    // The address label on which the left button went down, until it comes up.
+    QLabel* m_pressedLabel = nullptr;
 };

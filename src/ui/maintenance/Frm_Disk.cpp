@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
+#include <QtMath>
 
 namespace
 {
@@ -63,6 +64,55 @@ void paintRed(QWidget* widget)
 }
 
 } // namespace
+
+// The label that names the CSV file: a first line, then the file's path between brackets on
+// a line of its own. A path too long for the label's width loses its middle (both ends say
+// the most: the drive or home folder, and the file's name); the tool tip holds it whole.
+class CsvPathLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setPath(const QString& firstLine, const QString& path)
+    {
+        m_firstLine = firstLine;
+        m_path = path;
+        setToolTip(path);
+        // A screen reader reads the whole text, not the shortened one.
+        setAccessibleName(firstLine + QStringLiteral("\n（ ") + path + QStringLiteral(" ）"));
+        refit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            refit();
+    }
+
+private:
+    void refit()
+    {
+        if (m_path.isNull())
+            return;
+        const QString open = QStringLiteral("（ ");
+        const QString close = QStringLiteral(" ）");
+        const QFontMetricsF metrics(font());
+        // One pixel to spare: the advance of a whole line can round above its parts' sum.
+        const qreal room = contentsRect().width() - metrics.horizontalAdvance(open + close) - 1;
+        setText(m_firstLine + u'\n' + open +
+                metrics.elidedText(m_path, Qt::ElideMiddle, qMax<qreal>(room, 0)) + close);
+    }
+
+    QString m_firstLine;
+    QString m_path;
+};
 
 Frm_Disk::Frm_Disk(AppState& state, Frm_Main& main, QWidget* parent)
     : QDialog(parent), m_state(state), m_main(main)
@@ -111,7 +161,6 @@ void Frm_Disk::buildWindow()
         const char* caption;
         int buttonTop;
     };
-    QLabel* csvLabel = nullptr;
     const Row rows[] = {
         {"最近動きがおそいなぁ・・・という方には", 1215, 240, &Ima_Compact, "Ima_Compact",
          Artwork::Picture::Compact, 1080, &Cmb_Compact, "Cmb_Compact",
@@ -125,12 +174,15 @@ void Frm_Disk::buildWindow()
          &Cmd_CSV, "Cmd_CSV", "CSVファイルに出力します", 2610},
     };
     for (const Row& r : rows) {
-        auto* label = new QLabel(QString::fromUtf8(r.text));
+        const bool csv = r.button == &Cmd_CSV;
+        QLabel* label = csv ? (m_csvPath = new CsvPathLabel(QString::fromUtf8(r.text)))
+                            : new QLabel(QString::fromUtf8(r.text));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         place(label, 90, r.labelTop, 3660, r.labelHeight);
-        shrinkToFit(label);
-        csvLabel = label;
+        // The CSV label keeps the window's font: its path is shortened instead (Form_Load).
+        if (!csv)
+            shrinkToFit(label);
 
         auto* picture = named(new QLabel, r.pictureName);
         picture->setPixmap(QPixmap::fromImage(Artwork::paint(r.art, Twips::toPx(480))));
@@ -143,7 +195,7 @@ void Frm_Disk::buildWindow()
         place(button, 4410, r.buttonTop, 3075, 420);
         *r.button = button;
     }
-    lblCSV = named(csvLabel, "lblCSV");
+    lblCSV = named(m_csvPath, "lblCSV");
 
     Cmd_OK = named(new QToolButton, "Cmd_OK");
     Cmd_OK->setText(QStringLiteral("終　了"));
@@ -162,11 +214,14 @@ void Frm_Disk::buildWindow()
 void Frm_Disk::Form_Load()
 {
     CentreOverMain(this, &m_main);
-    lblCSV->setText(QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
-                    QDir::toNativeSeparators(m_state.csvPath()) + QStringLiteral(" ）"));
-    lblCSV->setFont(font());
-    shrinkToFit(lblCSV);
-    lblCSV->setToolTip(QDir::toNativeSeparators(m_state.csvPath()));
+    // The window's own font, at its size. The box of the layout holds the two lines only in
+    // the smaller font the window was drawn for: it grows about its middle, keeping its left
+    // edge and width, so that both lines show whole beside the CSV picture and button.
+    const QRect box = Twips::rect(90, 2655, 3660, 330);
+    const int height = qMax(box.height(), qCeil(QFontMetricsF(font()).lineSpacing() * 2) + 1);
+    lblCSV->setGeometry(box.left(), box.top() + (box.height() - height) / 2, box.width(), height);
+    m_csvPath->setPath(QStringLiteral("ＣＳＶファイルを作成する"),
+                       QDir::toNativeSeparators(m_state.csvPath()));
     setWindowTitle(m_state.AppTitle + QStringLiteral("　～　ディスクメンテナンス　～"));
 }
 
@@ -221,9 +276,12 @@ void Frm_Disk::Cmd_Repair_Click()
         return;
     if (Maintenance::RestoreFromBackup(m_state, this) != DatabaseSession::RestoreDone)
         return; // nothing changed: the main window stays as it was
-    // The filter keeps the places it showed; a place that the backup lacks lists nobody.
+    // The places are those of the restored file now: the filter is built from them, keeping
+    // the chosen place only when the file still holds it under the same code and name (a
+    // code alone may name another place there, or none), else choosing 全て; the list
+    // follows the filter.
     m_main.ClearContactCard();
-    m_main.FillContactList(m_state.SexFilter, m_main.selectedPlaceCode());
+    m_main.RebuildPlaceFilter();
 }
 
 void Frm_Disk::Cmd_CSV_Click()

@@ -6,6 +6,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class CsvPathLabel;
 class Frm_Main;
 struct AppState;
 
@@ -48,4 +49,6 @@ private:
 
     AppState& m_state;
     Frm_Main& m_main;
+    // lblCSV, which shortens the path it shows to its width.
+    CsvPathLabel* m_csvPath = nullptr;
 };

@@ -66,7 +66,10 @@ protected:
 
 // The place list tells which mouse button went down once the press has moved the selection.
 // Only the left button moves it: as in the desktop's own list boxes, another button leaves
-// the selection where it was.
+// the selection where it was. Neither does a press below the last place (or anywhere no place
+// is drawn): the list would otherwise drop its selection when the button is released there,
+// and 修正 and 削除 would then do nothing. The press is still reported: the place that stays
+// selected is picked, as a press over the list picks the selected place.
 class PlaceList : public QListWidget
 {
 public:
@@ -77,12 +80,35 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)
+            m_leftSwallowed = !indexAt(event->position().toPoint()).isValid();
+        if (event->button() == Qt::LeftButton && !m_leftSwallowed)
             QListWidget::mousePressEvent(event);
         else
             event->accept();
         if (mouseDown)
             mouseDown(event->button());
     }
+    // The moves and the release that belong to a press kept from the list go with it.
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if ((event->buttons() & Qt::LeftButton) && m_leftSwallowed)
+            event->accept();
+        else
+            QListWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && !m_leftSwallowed) {
+            QListWidget::mouseReleaseEvent(event);
+            return;
+        }
+        if (event->button() == Qt::LeftButton)
+            m_leftSwallowed = false;
+        event->accept();
+    }
+
+private:
+    bool m_leftSwallowed = false;
 };
 
 // Only the blank U+0020 is trimmed: a full-width blank at either end is part of the name.
@@ -217,10 +243,10 @@ void Frm_ContactPosition::reportFailure(const QString& what, const QString& engi
 
 int Frm_ContactPosition::selectedPlaceRow() const
 {
-    const int row = Lst_ContactPosition->currentRow();
-    if (row < 0 || !Lst_ContactPosition->item(row)->isSelected())
-        return -1;
-    return row;
+    // The place the list shows selected, wherever its current (focus) row is: the selection
+    // can be set apart from the current row, by the accessibility interface for one.
+    const QList<QListWidgetItem*> selected = Lst_ContactPosition->selectedItems();
+    return selected.size() == 1 ? Lst_ContactPosition->row(selected.first()) : -1;
 }
 
 QVariant Frm_ContactPosition::placeCodeAt(int row) const
@@ -356,28 +382,71 @@ void Frm_ContactPosition::Cmd_Upd_Click()
     refillPlaceLists();
 }
 
+std::optional<int> Frm_ContactPosition::countPeopleOf(const QVariant& code, QString* problem)
+{
+    ResultSet rs = m_state.ContactDb->query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM TB_MstData Where ContactPositionCD = ?"), {code});
+    const bool gotRow = rs.next();
+    if (!rs.ok() || !gotRow) {
+        if (problem)
+            *problem = rs.ok() ? QString() : rs.errorText();
+        return std::nullopt;
+    }
+    return rs.value(QStringLiteral("n")).toInt();
+}
+
 void Frm_ContactPosition::Cmd_Del_Click()
 {
     const int row = selectedPlaceRow();
     if (row < 0)
         return;
-    // The count is that of the place last picked with the mouse, which the list of people
-    // shows; it is not asked of the database again.
+    // The question counts the people of the place that is selected, which is the place that
+    // goes: asked of the database now, not taken from the list of people, which shows the
+    // place last picked with the mouse (moving the selection with the keys picks nothing).
+    const QVariant code = placeCodeAt(row);
+    QString problem;
+    const std::optional<int> people = countPeopleOf(code, &problem);
+    if (!people) {
+        reportFailure(QStringLiteral("この出会った場所の人を読み込めませんでした。"), problem);
+        return;
+    }
     QString question = itemQuestion(Lst_ContactPosition->item(row)->text()) +
                        QStringLiteral("を削除しますがよろしいですか？\n");
-    if (Lst_Name->count() > 0)
-        question += QStringLiteral("また、この項目を削除すると") +
-                    QString::number(Lst_Name->count()) +
+    if (*people > 0)
+        question += QStringLiteral("また、この項目を削除すると") + QString::number(*people) +
                     QStringLiteral("人のデータも削除されます。");
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
 
     // A place without its people, or people under a place that is gone, must never be left
-    // behind: both deletions stand or fall together.
+    // behind: both deletions stand or fall together. The people are counted again under the
+    // write lock: another program may have filed someone there while the question was shown,
+    // and nobody goes whom the question did not count.
     ContactDb& db = *m_state.ContactDb;
-    const QVariant code = placeCodeAt(row);
+    if (!db.beginTransaction()) {
+        reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
+                                     "場所も人のデータも元のままです。"),
+                      db.lastError());
+        return;
+    }
+    const std::optional<int> peopleNow = countPeopleOf(code, &problem);
+    if (!peopleNow || *peopleNow != *people) {
+        db.rollback();
+        if (!peopleNow) {
+            reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
+                                         "場所も人のデータも元のままです。"),
+                          problem);
+        } else {
+            Dialogs::notice(this,
+                            QStringLiteral("確認の後にこの出会った場所の人数が変わったため、"
+                                           "削除しませんでした。場所も人のデータも元のままです。"),
+                            Dialogs::Icon::Critical);
+            Lst_Name->clear();
+            refillPlaceLists();
+        }
+        return;
+    }
     const bool deleted =
-        db.beginTransaction() &&
         db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),
                    {code}) &&
         db.execute(QStringLiteral("Delete From TB_MstData Where ContactPositionCD = ?"), {code}) &&
@@ -393,6 +462,8 @@ void Frm_ContactPosition::Cmd_Del_Click()
     Txt_Contactposition->clear();
     Lst_Name->clear();
     refillPlaceLists();
+    // The main window's card may show someone who has just gone with the place.
+    m_main.ClearCardIfGone();
 }
 
 void Frm_ContactPosition::Cmd_Clear_Click()

@@ -75,6 +75,9 @@ private:
 
     // The row of the selected place, or -1.
     int selectedPlaceRow() const;
+    // How many people are filed under a place code; nothing when the query fails (the
+    // engine's text is then in `problem`).
+    std::optional<int> countPeopleOf(const QVariant& code, QString* problem);
     // The code of the place in a row, ready to be bound.
     QVariant placeCodeAt(int row) const;
     // The length test shared by Add and Rename: true (with the user told) when too long.
