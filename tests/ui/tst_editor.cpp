@@ -1,20 +1,32 @@
 #include "TestSupport.h"
 
 #include "db/ContactDb.h"
+#include "platform/UiFont.h"
 #include "ui/editor/Frm_R.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace
@@ -53,6 +65,130 @@ QString fieldOf(const QString& column)
     return column == u"Birthday" ? QStringLiteral("Txt_Birth") : QStringLiteral("Txt_") + column;
 }
 
+// What a field shows, whatever its kind.
+QString shownText(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(field))
+        return text->toPlainText();
+    if (auto* combo = qobject_cast<const QComboBox*>(field))
+        return combo->currentText();
+    return {};
+}
+
+// The widget that takes a field's mouse and drop events: a text box's viewport, the edit line
+// of a combo box, else the field itself.
+QWidget* surfaceOf(QWidget* field)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(field))
+        return area->viewport();
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        return combo->lineEdit();
+    return field;
+}
+
+// A point of the field past the end of its text, where a click or a drop lands after it.
+QPoint pastTheEnd(QWidget* field)
+{
+    const QWidget* surface = surfaceOf(field);
+    return QPoint(surface->width() - 8, surface->height() - 6);
+}
+
+// Commits a text as the platform's input method does: to the focus object, and only when that
+// object says it takes input-method text. False when it refuses (the input method is off).
+bool commitThroughInputMethod(const QString& text)
+{
+    QObject* target = QGuiApplication::focusObject();
+    if (!target)
+        return false;
+    // A widget that has the input method switched off gets none (the widget layer itself
+    // commits to a widget only while the attribute is on), whatever the query answers: Qt 6.4's
+    // one-line box answers it with true either way.
+    if (auto* widget = qobject_cast<QWidget*>(target);
+        widget && !widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(target, &query);
+    if (!query.value(Qt::ImEnabled).toBool())
+        return false;
+    QInputMethodEvent preedit(text, {});
+    QCoreApplication::sendEvent(target, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(target, &commit);
+    return true;
+}
+
+// An entry of a text field's standard context menu. Qt 6.4 names the entries of a multi-line
+// box ("edit-paste", ...) but not yet those of a one-line box, whose entries are known by the
+// standard key shown beside them, or else by their untranslated caption.
+bool isEntry(const QAction* action, const QString& entry)
+{
+    if (action->objectName() == entry)
+        return true;
+    if (!action->objectName().isEmpty())
+        return false;
+    const std::tuple<const char*, QKeySequence::StandardKey, const char*> known[] = {
+        {"edit-undo", QKeySequence::Undo, "&Undo"},
+        {"edit-redo", QKeySequence::Redo, "&Redo"},
+        {"edit-cut", QKeySequence::Cut, "Cu&t"},
+        {"edit-copy", QKeySequence::Copy, "&Copy"},
+        {"edit-paste", QKeySequence::Paste, "&Paste"}};
+    for (const auto& [name, key, caption] : known) {
+        if (entry != QLatin1String(name))
+            continue;
+        const QString shortcut = action->text().section(u'\t', 1);
+        return action->text().section(u'\t', 0, 0) == QLatin1String(caption) ||
+               (!shortcut.isEmpty() &&
+                QKeySequence::keyBindings(key).contains(QKeySequence(shortcut)));
+    }
+    return false;
+}
+
+// Opens the field's own context menu as a right click does and clicks the entry named
+// ("edit-paste", "edit-undo", ...). False when there is no such entry or it is disabled.
+bool chooseFromContextMenu(QWidget* field, const QString& entry)
+{
+    QWidget* surface = surfaceOf(field);
+    const QPoint at = pastTheEnd(field);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
+    QCoreApplication::sendEvent(surface, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (isEntry(a, entry))
+            action = a;
+    }
+    if (!action || !action->isEnabled()) {
+        menu->close();
+        return false;
+    }
+    const QPoint centre = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, centre);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
+    const bool closed =
+        QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; });
+    return closed;
+}
+
+// Drags a text from outside the program and drops it on the field past the end of its text.
+void dropText(QWidget* field, const QString& text)
+{
+    QWidget* surface = surfaceOf(field);
+    const QPointF at = pastTheEnd(field);
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(surface, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(surface, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(surface, &drop);
+}
+
 } // namespace
 
 class TstEditor : public QObject
@@ -77,6 +213,28 @@ class TstEditor : public QObject
                 w->Lst_Name->setCurrentRow(row);
         }
         QCOMPARE(w->selectedContactId(), std::optional<qint16>(id));
+    }
+
+    // Person 8 opened in modify mode in a shown editor asked to become active; nothing changed
+    // yet. The caller waits for the activation.
+    std::unique_ptr<Frm_R> openPersonEight()
+    {
+        f->addContact({.id = 8,
+                       .nickName = "はち",
+                       .sex = 1,
+                       .place = 3,
+                       .name = "八郎",
+                       .other = {{"Bikou", QStringLiteral("メモ")}}});
+        w->Cmb_ContactPosition_Click();
+        selectInMain(8);
+        auto ed = open(2);
+        ed->activateWindow();
+        return ed;
+    }
+
+    QString storedOfEight(const QString& column) const
+    {
+        return f->scalar("SELECT " + column + " FROM TB_MstData WHERE ID = 8").toString();
     }
 
 private slots:
@@ -108,7 +266,8 @@ private slots:
         QCOMPARE(ed->Cmb_ContactPosition->itemText(0), QStringLiteral("カフェ"));
         QCOMPARE(ed->Cmb_ContactPosition->currentText(), QString());
         QVERIFY(!ed->WK_Up);
-        QVERIFY(!ed->Txt_Birth->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(ed->Txt_Birth->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(ed->Txt_Birth->inputMethodHints().testFlag(Qt::ImhPreferLatin));
         QVERIFY(ed->Txt_NickName->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(ed->Txt_NickName->toolTip(), QStringLiteral("ニックネームを入力してください。"));
         // The name comes before its reading in the keyboard order.
@@ -527,6 +686,314 @@ private slots:
         QCOMPARE(f->state.PhotoIndex, qint16(2));
         QVERIFY(ed->WK_Up);
         ed->close();
+    }
+
+    // Part 4.1: "Enter and Esc have no command meaning". Neither closes the window nor presses
+    // a button, whichever control has the focus, and what was typed stays.
+    void escAndEnterDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        const std::pair<const char*, Qt::Key> keys[] = {
+            {"Esc", Qt::Key_Escape}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+        for (const auto& [keyName, key] : keys) {
+            for (const char* field :
+                 {"Txt_Name", "Txt_Bikou", "Cmb_ContactPosition", "Op_1", "Cmd_OK"})
+                QTest::addRow("%s in %s", keyName, field) << int(key) << QString(field);
+        }
+    }
+    void escAndEnterDoNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        auto ed = openPersonEight();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        auto* name = ed->findChild<QLineEdit*>("Txt_Name");
+        QVERIFY(name);
+        QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
+        QCOMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(QApplication::focusWidget(), "X");
+        QCOMPARE(name->text(), QStringLiteral("八郎X"));
+
+        auto* target = ed->findChild<QWidget*>(field);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == target || target->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key(key));
+
+        QVERIFY(ed->isVisible());
+        QVERIFY2(f->dialogs.boxes.isEmpty(), qPrintable(f->dialogs.texts().join(u'|')));
+        QCOMPARE(name->text(), QStringLiteral("八郎X"));
+        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+        QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
+        for (const QPushButton* b : ed->findChildren<QPushButton*>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+
+        // Cancel stays the way out, and it asks about what was typed.
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], QStringLiteral("データは変更されませんがよろしいですか？"),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QVERIFY(!ed->isVisible());
+        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+    }
+
+    // Part 4.1: the close box unloads the window without a question and stores nothing.
+    void closeBoxAsksNothing()
+    {
+        auto ed = openPersonEight();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        auto* name = ed->findChild<QLineEdit*>("Txt_Name");
+        QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
+        QTest::keyClicks(QApplication::focusWidget(), "X");
+        QVERIFY(ed->close());
+        QVERIFY(!ed->isVisible());
+        QVERIFY(f->dialogs.boxes.isEmpty());
+        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+    }
+
+    // Every edit by the user is a change, whatever brought it: a modify without a key press
+    // still asks on Cancel and stores on 修正.
+    void everyUserEditIsAChange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("arrange"); // "", "select all", "typed", "typed and undone"
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");   // what the edit brings in
+        QTest::addColumn<QString>("shown");  // the field afterwards
+        QTest::addColumn<QString>("column"); // the stored column
+        QTest::addColumn<QString>("stored");
+        struct Kind {
+            const char* field;
+            const char* column;
+            const char* was;
+        };
+        const Kind texts[] = {{"Txt_Name", "Name", "八郎"}, {"Txt_Bikou", "Bikou", "メモ"}};
+        for (const Kind& k : texts) {
+            const QString was = QString::fromUtf8(k.was);
+            auto row = [&](const char* how, const char* arrange, const QString& text,
+                           const QString& shown) {
+                QTest::addRow("%s, %s", how, k.field)
+                    << k.field << arrange << how << text << shown << k.column << shown;
+            };
+            row("input method", "", "ほげ", was + "ほげ");
+            row("paste by the keys", "", "ほげ", was + "ほげ");
+            row("paste from the context menu", "", "ほげ", was + "ほげ");
+            row("paste by the middle button", "", "ほげ", was + "ほげ");
+            row("drop", "", "ほげ", was + "ほげ");
+            row("undo by the keys", "typed", "", was);
+            row("undo from the context menu", "typed", "", was);
+            row("redo by the keys", "typed and undone", "", was + "zz");
+            row("redo from the context menu", "typed and undone", "", was + "zz");
+        }
+        for (const char* how : {"paste by the keys", "paste from the context menu"})
+            QTest::addRow("%s, Cmb_ContactPosition", how) << "Cmb_ContactPosition"
+                                                          << "select all" << how << "カフェ"
+                                                          << "カフェ"
+                                                          << "ContactPositionCD"
+                                                          << "4";
+        for (const char* how : {"click", "space"})
+            QTest::addRow("%s, Op_0", how) << "Op_0"
+                                           << "" << how << ""
+                                           << "checked"
+                                           << "Sex"
+                                           << "0";
+    }
+    void everyUserEditIsAChange()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, arrange);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        auto ed = openPersonEight();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        QWidget* target = ed->findChild<QWidget*>(field);
+        QVERIFY(target);
+        QVERIFY(!ed->WK_Up);
+
+        // Arranging: the focus in the field, the text cursor at its end.
+        target->setFocus(Qt::MouseFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(surfaceOf(target)))
+            line->end(false);
+        if (auto* box = qobject_cast<QPlainTextEdit*>(target))
+            box->moveCursor(QTextCursor::End);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == target || target->isAncestorOf(focused));
+        if (arrange == u"select all")
+            qobject_cast<QLineEdit*>(surfaceOf(target))->selectAll();
+        if (arrange.startsWith(u"typed")) {
+            // Something in the field's undo history while the flag is clear: a state no person
+            // reaches (the window's own filling empties the history), arranged so that the
+            // undo or redo alone is what has to count.
+            QTest::keyClicks(focused, "zz");
+            if (arrange == u"typed and undone")
+                QTest::keySequence(focused, QKeySequence::Undo);
+            ed->WK_Up = false;
+        }
+
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (how == u"input method") {
+            QVERIFY(commitThroughInputMethod(text));
+        } else if (how == u"paste by the keys") {
+            clipboard->setText(text);
+            QTest::keySequence(focused, QKeySequence::Paste);
+        } else if (how == u"paste from the context menu") {
+            clipboard->setText(text);
+            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-paste")));
+        } else if (how == u"paste by the middle button") {
+            if (!clipboard->supportsSelection())
+                QSKIP("this platform has no selection to paste with the middle button");
+            clipboard->setText(text, QClipboard::Selection);
+            QTest::mouseClick(surfaceOf(target), Qt::MiddleButton, {}, pastTheEnd(target));
+        } else if (how == u"drop") {
+            dropText(target, text);
+        } else if (how == u"undo by the keys") {
+            QTest::keySequence(focused, QKeySequence::Undo);
+        } else if (how == u"undo from the context menu") {
+            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-undo")));
+        } else if (how == u"redo by the keys") {
+            QTest::keySequence(focused, QKeySequence::Redo);
+        } else if (how == u"redo from the context menu") {
+            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-redo")));
+        } else if (how == u"click") {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else if (how == u"space") {
+            QTest::keyClick(focused, Qt::Key_Space);
+        } else {
+            QFAIL(qPrintable(how));
+        }
+        if (auto* option = qobject_cast<QRadioButton*>(target))
+            QCOMPARE(option->isChecked() ? QStringLiteral("checked") : QString(), shown);
+        else
+            QCOMPARE(shownText(target), shown);
+
+        // Cancel asks, and No keeps the window as it was.
+        f->dialogs.answer(QMessageBox::No);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+        QVERIFY2(f->dialogs.boxes.size() == 1, "Cancel asked nothing: the edit did not count");
+        verifyBox(f->dialogs.boxes[0], QStringLiteral("データは変更されませんがよろしいですか？"),
+                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QVERIFY(ed->isVisible());
+
+        // 修正 stores it.
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1], QStringLiteral("データを修正しますがよろしいですか？"),
+                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QVERIFY(!ed->isVisible());
+        QCOMPARE(storedOfEight(column), stored);
+        QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1999/04/13"));
+    }
+
+    // Every caption of the editor fits its box, in the tests' font and in the program's own;
+    // "メールアドレス：" ran past the window's left edge.
+    void captionsAreNotCutOff_data()
+    {
+        QTest::addColumn<bool>("programFont");
+        QTest::newRow("the tests' font") << false;
+        QTest::newRow("the program's Japanese font") << true;
+    }
+    void captionsAreNotCutOff()
+    {
+        QFETCH(bool, programFont);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        if (programFont)
+            applyJapaneseUiFont();
+        auto ed = open(1);
+        QLabel* mail = nullptr;
+        for (QLabel* l : ed->findChildren<QLabel*>()) {
+            if (l->text().isEmpty() || !l->isVisibleTo(ed.get()))
+                continue;
+            if (l->text() == u"メールアドレス：")
+                mail = l;
+            QVERIFY2(l->sizeHint().width() <= l->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                    .arg(l->text())
+                                    .arg(l->sizeHint().width())
+                                    .arg(l->contentsRect().width())));
+            QVERIFY2(l->geometry().left() >= 0, qPrintable(l->text()));
+        }
+        QVERIFY(mail);
+        // As drawn: nothing of the text touches the label's left edge (the window's edge), and
+        // the caption shows as much ink as the same text drawn with room to spare.
+        auto ink = [](const QImage& image, int columns) {
+            const int backdrop = qGray(image.pixel(0, 0)); // above the text
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < qMin(columns, image.width()); ++x)
+                    sum += qMax(0, backdrop - qGray(image.pixel(x, y)));
+            }
+            return sum;
+        };
+        QLabel roomy(mail->text());
+        roomy.setFont(mail->font());
+        roomy.setAlignment(mail->alignment());
+        roomy.resize(mail->sizeHint().width() + 40, mail->height());
+        const QImage drawn = mail->grab().toImage();
+        const qint64 whole = ink(roomy.grab().toImage(), INT_MAX);
+        const qint64 shown = ink(drawn, INT_MAX);
+        QVERIFY(whole > 0);
+        QCOMPARE(ink(drawn, 1), 0);
+        QVERIFY2(shown * 100 >= whole * 99,
+                 qPrintable(QStringLiteral("%1 of %2 ink shown").arg(shown).arg(whole)));
+        ed->close();
+    }
+
+    // The birthday field takes the input method, asked to start in Latin input, so that the
+    // era forms the date recognition reads can be typed; such a birthday is stored as typed.
+    void birthdayTakesTheInputMethod()
+    {
+        auto ed = open(1);
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
+        auto* birth = ed->findChild<QLineEdit*>("Txt_Birth");
+        auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+        QVERIFY(nick && birth && place);
+        QTest::mouseClick(nick, Qt::LeftButton);
+        QVERIFY(commitThroughInputMethod(QStringLiteral("なまえ")));
+        // The place picked from the box's drop-down list with the mouse.
+        QStyleOptionComboBox box;
+        box.initFrom(place);
+        box.editable = true;
+        const QRect arrow = place->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                           QStyle::SC_ComboBoxArrow, place);
+        QTest::mouseClick(place, Qt::LeftButton, {}, arrow.center());
+        QAbstractItemView* list = place->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        // A release soon after the press that opened the list is taken for a press-drag-release
+        // and picks nothing; a person's second click comes later.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex station = list->model()->index(place->findText("駅前"), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(station).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(place->currentText(), QStringLiteral("駅前"));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), ed->windowHandle());
+
+        QTest::mouseClick(birth, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::focusObject(), birth);
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+        QCoreApplication::sendEvent(birth, &query);
+        QVERIFY(query.value(Qt::ImEnabled).toBool());
+        QVERIFY(
+            Qt::InputMethodHints(query.value(Qt::ImHints).toInt()).testFlag(Qt::ImhPreferLatin));
+        QVERIFY(commitThroughInputMethod(QStringLiteral("昭和55年3月25日")));
+        QCOMPARE(birth->text(), QStringLiteral("昭和55年3月25日"));
+
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+        QCOMPARE(f->dialogs.texts(), QStringList{"データを新規作成しますがよろしいですか？"});
+        QVERIFY(!ed->isVisible());
+        QCOMPARE(f->rows("SELECT NickName, Birthday, ContactPositionCD FROM TB_MstData"),
+                 (QList<QVariantList>{
+                     {QStringLiteral("なまえ"), QStringLiteral("昭和55年3月25日"), 3}}));
     }
 
     void menuOpensTheEditor()

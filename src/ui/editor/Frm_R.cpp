@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace
@@ -65,7 +66,12 @@ Frm_R::Frm_R(AppState& state, Frm_Main& main, QWidget* parent)
     Form_Load();
 }
 
-Frm_R::~Frm_R() = default;
+Frm_R::~Frm_R()
+{
+    // The text boxes' documents report their own clearing while the window is torn down.
+    for (QPlainTextEdit* t : {Txt_Address, Txt_Bikou})
+        t->document()->disconnect(this);
+}
 
 void Frm_R::buildWindow()
 {
@@ -82,6 +88,13 @@ void Frm_R::buildWindow()
         l->setFont(labelFont);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         place(l, left, top, right - left - 15, 270);
+        // A caption wider than its gap would be cut off at its left end (メールアドレス： runs
+        // to the window's edge): it is set smaller instead, as the maintenance window does.
+        QFont fitted = labelFont;
+        while (l->sizeHint().width() > l->width() && fitted.pixelSize() > 7) {
+            fitted.setPixelSize(fitted.pixelSize() - 1);
+            l->setFont(fitted);
+        }
         return l;
     };
     struct Field {
@@ -93,7 +106,7 @@ void Frm_R::buildWindow()
     };
     const Field fields[] = {
         {&Txt_NickName, "Txt_NickName", 1305, 90, 3705, true, "ニックネームを入力してください。"},
-        {&Txt_Birth, "Txt_Birth", 6075, 90, 1050, false, "生年月日を入力してください。"},
+        {&Txt_Birth, "Txt_Birth", 6075, 90, 1050, true, "生年月日を入力してください。"},
         {&Txt_ContactEtc, "Txt_ContactEtc", 6210, 450, 2760, true,
          "出会った場所の追加項目を入力してください。"},
         {&Txt_Name, "Txt_Name", 1305, 1260, 7665, true, "本名を入力してください。"},
@@ -119,6 +132,10 @@ void Frm_R::buildWindow()
         place(edit, f.left, f.top, f.width, 270);
         *f.edit = edit;
     }
+    // The Part switches the input method off in the birthday field, but the date recognition
+    // also reads era forms (昭和55年3月25日) that only the input method can type, and Qt cannot
+    // switch an input method off: it stays allowed, asked to start in Latin input.
+    Txt_Birth->setInputMethodHints(Qt::ImhPreferLatin);
     Txt_Address = named(new QPlainTextEdit, "Txt_Address");
     Txt_Address->setToolTip(QStringLiteral("住所を入力してください。"));
     place(Txt_Address, 1305, 3465, 7665, 630);
@@ -235,14 +252,31 @@ void Frm_R::buildWindow()
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    // What counts as a change: a key in any text box, a sex option, the place's text, a slot.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             Txt_NickName, Txt_Birth, Txt_ContactEtc, Txt_Name, Txt_Furigana, Txt_Tel, Txt_PHS,
-             Txt_PB, Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP, Txt_HP2, Txt_Yubin,
-             Txt_Address, Txt_Bikou})
-        w->installEventFilter(this);
+    // What counts as a change: a key in any text box, a sex option, the place's text, a slot;
+    // and every edit of a text box whatever brought it (the input method's committed text, a
+    // paste from the keys, the context menu or the middle button, a drop, undo and redo),
+    // told by the boxes' own edit notifications, as the place box's text change already is.
+    // The window's own filling does not count.
+    const QList<QLineEdit*> lines = {Txt_NickName, Txt_Birth,       Txt_ContactEtc,   Txt_Name,
+                                     Txt_Furigana, Txt_Tel,         Txt_PHS,          Txt_PB,
+                                     Txt_Handy,    Txt_MailAddress, Txt_MailAddress2, Txt_HP,
+                                     Txt_HP2,      Txt_Yubin};
+    for (QLineEdit* e : lines) {
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, &Frm_R::markChanged);
+    }
+    for (QPlainTextEdit* t : {Txt_Address, Txt_Bikou}) {
+        t->installEventFilter(this);
+        connect(t->document(), &QTextDocument::contentsChange, this,
+                [this](int, int removed, int added) {
+                    if (removed > 0 || added > 0)
+                        markChanged();
+                });
+    }
     connect(Op_0, &QRadioButton::toggled, this, [this] { markChanged(); });
     connect(Op_1, &QRadioButton::toggled, this, [this] { markChanged(); });
+    connect(Op_0, &QRadioButton::clicked, this, [this] { markChanged(); });
+    connect(Op_1, &QRadioButton::clicked, this, [this] { markChanged(); });
     connect(Cmb_ContactPosition, &QComboBox::editTextChanged, this, [this] { markChanged(); });
     connect(Cmb_ContactPosition, &QComboBox::activated, this,
             [this](int row) { m_pickedPlace = row; });
@@ -274,6 +308,18 @@ bool Frm_R::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Frm_R::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Esc have no command meaning in this window (Part 4.1): Esc neither cancels nor
+    // closes it, and Enter presses no button. The close box and Cancel stay the ways out.
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Frm_R::changeEvent(QEvent* event)
