@@ -688,7 +688,7 @@ private slots:
         ed->close();
     }
 
-    // Part 4.1: "Enter and Esc have no command meaning". Neither closes the window nor presses
+    // Enter and Esc have no command meaning here: neither closes the window nor presses
     // a button, whichever control has the focus, and what was typed stays.
     void escAndEnterDoNothing_data()
     {
@@ -740,7 +740,7 @@ private slots:
         QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
     }
 
-    // Part 4.1: the close box unloads the window without a question and stores nothing.
+    // The close box unloads the window without a question and stores nothing.
     void closeBoxAsksNothing()
     {
         auto ed = openPersonEight();

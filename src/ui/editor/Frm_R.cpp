@@ -312,7 +312,7 @@ bool Frm_R::eventFilter(QObject* watched, QEvent* event)
 
 void Frm_R::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Esc have no command meaning in this window (Part 4.1): Esc neither cancels nor
+    // Enter and Esc have no command meaning in this window: Esc neither cancels nor
     // closes it, and Enter presses no button. The close box and Cancel stay the ways out.
     if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
         event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
