@@ -6,7 +6,9 @@
 #include "ui/main/Frm_Main.h"
 #include "ui/places/Frm_ContactPosition.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -338,6 +340,44 @@ private slots:
         QCOMPARE(codes()->item(listTexts(places()).indexOf(stored))->text(), QStringLiteral("6"));
         QCOMPARE(listTexts(people()), QStringList{"あや"});
         verifyNothingSelected();
+    }
+
+    // A name the database cannot keep exactly (a NUL, a lone surrogate that would swallow the
+    // next character) is refused by Add and by Rename, as the editor refuses such text,
+    // naming the field; nothing is stored.
+    void unstorableNames_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("pasted");
+        const QString nul = QStringLiteral("駅") + QChar(0) + QStringLiteral("前");
+        const QString loneHigh = QStringLiteral("駅") + QChar(0xD842) + QStringLiteral("前");
+        const QString loneLow = QStringLiteral("駅") + QChar(0xDFB7) + QStringLiteral("前");
+        QTest::newRow("add, NUL") << "Cmd_Add" << nul;
+        QTest::newRow("add, lone high surrogate") << "Cmd_Add" << loneHigh;
+        QTest::newRow("rename, lone low surrogate") << "Cmd_Upd" << loneLow;
+        QTest::newRow("rename, NUL") << "Cmd_Upd" << nul;
+    }
+    void unstorableNames()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, pasted);
+        open();
+        if (button == u"Cmd_Upd")
+            press(0);
+        box()->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        box()->setFocus();
+        QTest::keySequence(box(), QKeySequence::Paste);
+        QCOMPARE(box()->text(), pasted);
+        const auto before = storedPlaces();
+        f->dialogs.answer(QMessageBox::Ok);
+        click(button);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("出会った場所に保存できない文字が含まれています。"),
+                  QMessageBox::Critical);
+        QCOMPARE(storedPlaces(), before);
+        QCOMPARE(d->focusWidget(), box());
     }
 
     void enterPressesAdd()

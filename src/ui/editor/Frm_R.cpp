@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "app/DateText.h"
+#include "app/StorableText.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
 #include "platform/BusyCursor.h"
@@ -33,25 +34,6 @@ namespace
 
 const QString AddCaption = QStringLiteral("追　加");
 const QString ModifyCaption = QStringLiteral("修　正");
-
-// A text that SQLite cannot hold exactly as typed: a NUL ends a text early, and an unpaired
-// surrogate has no UTF-8 form.
-bool storable(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() == 0)
-            return false;
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -548,7 +530,7 @@ bool Frm_R::ValidateContactInput()
                                QStringLiteral("住所"),
                                QStringLiteral("備考")};
     for (size_t i = 0; i < std::size(texts); ++i) {
-        if (!storable(texts[i].second))
+        if (!storableText(texts[i].second))
             return fail(texts[i].first, names[qsizetype(i)] +
                                             QStringLiteral("に保存できない文字が含まれています。"));
     }

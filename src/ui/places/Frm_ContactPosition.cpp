@@ -2,6 +2,7 @@
 #include "ui/Named.h"
 
 #include "app/AppState.h"
+#include "app/StorableText.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
 #include "platform/Dialogs.h"
@@ -258,11 +259,15 @@ QVariant Frm_ContactPosition::placeCodeAt(int row) const
     return ok ? QVariant(code) : QVariant(text);
 }
 
-bool Frm_ContactPosition::refuseTooLongName()
+bool Frm_ContactPosition::refuseUnfitName()
 {
-    if (Txt_Contactposition->text().size() <= MaxNameLength)
+    const QString text = Txt_Contactposition->text();
+    if (text.size() <= MaxNameLength && storableText(text))
         return false;
-    Dialogs::notice(this, QStringLiteral("出会った場所は５０文字までです。"),
+    Dialogs::notice(this,
+                    text.size() > MaxNameLength
+                        ? QStringLiteral("出会った場所は５０文字までです。")
+                        : QStringLiteral("出会った場所に保存できない文字が含まれています。"),
                     Dialogs::Icon::Critical);
     Txt_Contactposition->setFocus();
     return true;
@@ -319,7 +324,7 @@ std::optional<qint16> Frm_ContactPosition::NextPlaceCode(QString* problem)
 
 void Frm_ContactPosition::Cmd_Add_Click()
 {
-    if (refuseTooLongName())
+    if (refuseUnfitName())
         return;
     const QString name = trimBlanks(Txt_Contactposition->text());
     if (name.isEmpty())
@@ -354,7 +359,7 @@ void Frm_ContactPosition::Cmd_Add_Click()
 
 void Frm_ContactPosition::Cmd_Upd_Click()
 {
-    if (refuseTooLongName())
+    if (refuseUnfitName())
         return;
     const QString name = trimBlanks(Txt_Contactposition->text());
     const int row = selectedPlaceRow();

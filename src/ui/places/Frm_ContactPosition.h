@@ -80,8 +80,9 @@ private:
     std::optional<int> countPeopleOf(const QVariant& code, QString* problem);
     // The code of the place in a row, ready to be bound.
     QVariant placeCodeAt(int row) const;
-    // The length test shared by Add and Rename: true (with the user told) when too long.
-    bool refuseTooLongName();
+    // The checks shared by Add and Rename: true (with the user told) when the name is too long
+    // or holds a character the database cannot keep.
+    bool refuseUnfitName();
 
     AppState& m_state;
     Frm_Main& m_main;
