@@ -7,6 +7,7 @@
 #include "ui/main/Frm_Main.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -889,6 +890,94 @@ private slots:
         QVERIFY(!ed->isVisible());
         QCOMPARE(storedOfEight(column), stored);
         QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1999/04/13"));
+    }
+
+    // Line breaks are stored as CR LF, as the files of the earlier versions hold them: a text
+    // loaded and saved again is unchanged, and a line typed here ends the same way.
+    void lineBreaksAreStoredAsCrLf()
+    {
+        f->addContact({.id = 9,
+                       .nickName = "きゅう",
+                       .sex = 1,
+                       .place = 3,
+                       .other = {{"Address", QStringLiteral("東京都\r\n千代田区")},
+                                 {"Bikou", QStringLiteral("一行目\r\n二行目")}}});
+        w->Cmb_ContactPosition_Click();
+        selectInMain(9);
+        auto ed = open(2);
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        auto* remarks = ed->findChild<QPlainTextEdit*>("Txt_Bikou");
+        QCOMPARE(remarks->toPlainText(), QStringLiteral("一行目\n二行目"));
+        QTest::mouseClick(remarks->viewport(), Qt::LeftButton, {},
+                          remarks->viewport()->rect().bottomRight() - QPoint(4, 4));
+        remarks->moveCursor(QTextCursor::End);
+        QTest::keyClick(remarks, Qt::Key_Return);
+        QTest::keyClicks(remarks, "x");
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+        QVERIFY(!ed->isVisible());
+        QCOMPARE(f->scalar("SELECT Address FROM TB_MstData WHERE ID = 9").toString(),
+                 QStringLiteral("東京都\r\n千代田区"));
+        QCOMPARE(f->scalar("SELECT Bikou FROM TB_MstData WHERE ID = 9").toString(),
+                 QStringLiteral("一行目\r\n二行目\r\nx"));
+    }
+
+    // A person whose place code names no place opens with all their data, and 修正 keeps it.
+    void personWithoutAPlaceKeepsTheirData()
+    {
+        f->addContact({.id = 9,
+                       .nickName = "どこか",
+                       .sex = 1,
+                       .place = 77,
+                       .name = "名前あり",
+                       .other = {{"Tel", QStringLiteral("03-1234-5678")},
+                                 {"Bikou", QStringLiteral("大事なメモ")}}});
+        w->Cmb_ContactPosition_Click();
+        selectInMain(9);
+        auto ed = open(2);
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        QCOMPARE(ed->findChild<QLineEdit*>("Txt_NickName")->text(), QStringLiteral("どこか"));
+        QCOMPARE(ed->findChild<QLineEdit*>("Txt_Tel")->text(), QStringLiteral("03-1234-5678"));
+        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
+        nick->setFocus();
+        nick->end(false);
+        QTest::keyClicks(nick, "2");
+        // The place box is empty: a place is chosen from the list before saving, as ever.
+        auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+        QVERIFY(place->currentText().isEmpty());
+        place->setFocus();
+        QTest::keyClick(place, Qt::Key_Down);
+        QVERIFY(!place->currentText().isEmpty());
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+        QVERIFY(!ed->isVisible());
+        const auto row = f->rows("SELECT NickName, Name, Tel, Bikou, ContactPositionCD FROM "
+                                 "TB_MstData WHERE ID = 9");
+        QCOMPARE(row.value(0).mid(0, 4),
+                 (QVariantList{QStringLiteral("どこか2"), QStringLiteral("名前あり"),
+                               QStringLiteral("03-1234-5678"), QStringLiteral("大事なメモ")}));
+        QVERIFY(QList<QVariant>({3LL, 4LL, 5LL}).contains(row.value(0).value(4)));
+    }
+
+    // A screen reader can tell every control of the editor: each has a name or a description.
+    void everyControlIsNamedForScreenReaders()
+    {
+        auto ed = open(1);
+        QStringList silent;
+        for (QWidget* widget : ed->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(ed.get()) ||
+                widget->metaObject() == &QWidget::staticMetaObject ||
+                widget->inherits("QScrollBar") || widget->objectName().startsWith(u"qt_"))
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(a);
+            if (a->text(QAccessible::Name).trimmed().isEmpty() &&
+                a->text(QAccessible::Description).trimmed().isEmpty())
+                silent << widget->metaObject()->className() + (u' ' + widget->objectName());
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
     }
 
     // Every caption of the editor fits its box, in the tests' font and in the program's own;

@@ -33,6 +33,18 @@ namespace
 {
 
 const QString AddCaption = QStringLiteral("追　加");
+
+// The files of the earlier versions break lines with CR LF (their boxes show a bare LF as no
+// break at all): the boxes here get LF, the file gets CR LF, and a stored text stays as it was.
+QString linesForTheBox(QString stored)
+{
+    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString linesForTheFile(const QPlainTextEdit* box)
+{
+    return box->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
 const QString ModifyCaption = QStringLiteral("修　正");
 
 } // namespace
@@ -141,6 +153,9 @@ void Frm_R::buildWindow()
     Cmb_ContactPosition->setEditable(true);
     Cmb_ContactPosition->setInsertPolicy(QComboBox::NoInsert);
     Cmb_ContactPosition->setToolTip(QStringLiteral("出会った場所を選択してください。"));
+    // The box's own text field is what a screen reader lands on: it says what it is for too.
+    if (QLineEdit* text = Cmb_ContactPosition->lineEdit())
+        text->setAccessibleDescription(Cmb_ContactPosition->toolTip());
     Cmb_ContactPosition->setAttribute(Qt::WA_InputMethodEnabled, false);
     place(Cmb_ContactPosition, 1305, 450, 2220, 300);
 
@@ -390,9 +405,9 @@ void Frm_R::LoadEditorContact(ContactId id)
             edit->setText(v);
     }
     if (const QString v = text("Address"); !v.isEmpty())
-        Txt_Address->setPlainText(v);
+        Txt_Address->setPlainText(linesForTheBox(v));
     if (const QString v = text("Bikou"); !v.isEmpty())
-        Txt_Bikou->setPlainText(v);
+        Txt_Bikou->setPlainText(linesForTheBox(v));
     for (int k = 0; k < 3; ++k) {
         if (const QString v = text(k == 0 ? "Image0" : k == 1 ? "Image1" : "Image2"); !v.isEmpty())
             m_state.PhotoPath[size_t(k)] = v;
@@ -628,13 +643,13 @@ bool Frm_R::saveNew()
                                  Txt_PB->text(),
                                  Txt_Handy->text(),
                                  Txt_Yubin->text(),
-                                 Txt_Address->toPlainText(),
+                                 linesForTheFile(Txt_Address),
                                  Txt_MailAddress->text(),
                                  Txt_MailAddress2->text(),
                                  Txt_HP->text(),
                                  Txt_HP2->text(),
                                  Txt_Birth->text(),
-                                 Txt_Bikou->toPlainText(),
+                                 linesForTheFile(Txt_Bikou),
                                  m_state.PhotoPath[0],
                                  m_state.PhotoPath[1],
                                  m_state.PhotoPath[2],
@@ -667,8 +682,8 @@ bool Frm_R::saveChanges()
         "Where ID = ?");
     values << Txt_ContactEtc->text() << Txt_Name->text() << Txt_Furigana->text() << Txt_Tel->text()
            << Txt_PHS->text() << Txt_PB->text() << Txt_Handy->text() << Txt_Yubin->text()
-           << Txt_Address->toPlainText() << Txt_MailAddress->text() << Txt_MailAddress2->text()
-           << Txt_HP->text() << Txt_HP2->text() << Txt_Birth->text() << Txt_Bikou->toPlainText()
+           << linesForTheFile(Txt_Address) << Txt_MailAddress->text() << Txt_MailAddress2->text()
+           << Txt_HP->text() << Txt_HP2->text() << Txt_Birth->text() << linesForTheFile(Txt_Bikou)
            << m_state.PhotoPath[0] << m_state.PhotoPath[1] << m_state.PhotoPath[2]
            << Clock::todayText() << *id;
     if (!m_state.ContactDb->execute(sql, values)) {
