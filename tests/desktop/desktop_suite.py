@@ -664,7 +664,7 @@ class Suite:
         problems = []
         if rect != expected:
             problems.append(
-                f"Part 3.5 wants the window's outer edges, frame and title bar included, at "
+                f"The window's outer edges, frame and title bar included, belong at "
                 f"the top left corner and the picture's {PICTURE[0]}×{PICTURE[1]} + 200×400 "
                 f"twips: {fmt(expected)}; the X server has {fmt(rect)} (_NET_FRAME_EXTENTS "
                 f"left, right, top, bottom {self.screen.extents(view)})")
@@ -717,7 +717,7 @@ class Suite:
         dialog = wait_until("the preferences window on the accessibility bus",
                             lambda: self.a11y.window(self.app, PREFERENCES_TITLE))
         self.a11y.press(self.a11y.find(dialog, "push button", "Cancel"))
-        # Part 7.1: the window's own filling counts as a change, so Cancel asks first.
+        # The window's own filling counts as a change, so Cancel asks first.
         question = wait_until("Cancel's question (a box captioned with the title)",
                               lambda: next((c for c in self.app if c is not None
                                             and c.name == APP_TITLE
