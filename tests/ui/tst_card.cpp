@@ -153,6 +153,9 @@ private slots:
         QTest::newRow("address only") << ""
                                       << "大阪市北区\n梅田2-2"
                                       << "大阪市北区\n梅田2-2";
+        QTest::newRow("lines broken as the earlier versions stored them") << ""
+                                                                          << "大阪市北区\r\n梅田2-2"
+                                                                          << "大阪市北区\n梅田2-2";
         QTest::newRow("neither") << ""
                                  << ""
                                  << "";

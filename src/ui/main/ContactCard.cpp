@@ -68,8 +68,12 @@ void Frm_Main::ShowContactCard(ContactId id)
     if (const QString yubin = text("Yubin"); !yubin.isEmpty())
         address = QStringLiteral("〒 ") + yubin + u' ';
     address += text("Address");
-    Txt_Address->setPlainText(address);
-    Txt_Bikou->setPlainText(text("Bikou"));
+    // Stored line breaks are CR LF; the boxes break lines at LF alone.
+    const auto lines = [](QString stored) {
+        return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    Txt_Address->setPlainText(lines(address));
+    Txt_Bikou->setPlainText(lines(text("Bikou")));
 
     // A birthday that reads as no date gives no age.
     const QString birthdayText = text("Birthday");
