@@ -117,7 +117,7 @@ bool FileOps::copy(const QString& from, const QString& to)
     return true;
 }
 
-bool FileOps::replace(const QString& from, const QString& to)
+bool FileOps::replace(const QString& from, const QString& to, const CopyCheck& accept)
 {
     QByteArray tmpl = QFile::encodeName(to) + ".tmp-XXXXXX";
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -139,6 +139,11 @@ bool FileOps::replace(const QString& from, const QString& to)
     ::close(in);
     if (::close(out) != 0 && ok) {
         setError(systemError(QStringLiteral("書き込めません"), to));
+        ok = false;
+    }
+    QString why;
+    if (ok && accept && !accept(QFile::decodeName(tmpl), &why)) {
+        setError(why);
         ok = false;
     }
     if (ok && ::rename(tmpl.constData(), QFile::encodeName(to).constData()) != 0) {

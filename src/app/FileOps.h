@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Every operation on the database files goes through here, so that tests can make any single
 // step fail. Each returns true on success; on failure errorString() says why.
 class FileOps
@@ -13,10 +15,13 @@ public:
     // Copies byte for byte to a new file with the same permissions; fails when the target
     // exists.
     virtual bool copy(const QString& from, const QString& to);
+    // Looks at a finished copy before it takes the place of its target: false, with the
+    // reason, keeps the target as it was.
+    using CopyCheck = std::function<bool(const QString& copy, QString* why)>;
     // Writes the bytes of `from` to `to` safely: a temporary file in the target's folder,
-    // flushed and synced, then renamed over the target in one step. The target gets the
-    // permissions of `from`.
-    virtual bool replace(const QString& from, const QString& to);
+    // flushed and synced, checked by `accept` when given, then renamed over the target in one
+    // step. The target gets the permissions of `from`.
+    virtual bool replace(const QString& from, const QString& to, const CopyCheck& accept = {});
     virtual bool remove(const QString& path);
     // Renames in one step, replacing an existing target, whose permissions the file takes. A
     // target that is a symbolic link stays: the file it points to is replaced.

@@ -340,6 +340,28 @@ bool ContactDb::compactInto(const QString& path)
     return execute(QStringLiteral("VACUUM INTO ?"), {path});
 }
 
+bool ContactDb::holdExclusively()
+{
+    // In exclusive locking mode the engine keeps every lock it takes; an empty exclusive
+    // transaction takes the write lock (and writes nothing, so no journal appears).
+    if (!execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
+        return false;
+    if (execute(QStringLiteral("BEGIN EXCLUSIVE")) && execute(QStringLiteral("COMMIT")))
+        return true;
+    const QString keep = m_lastError;
+    execute(QStringLiteral("ROLLBACK"));
+    releaseHold();
+    m_lastError = keep;
+    return false;
+}
+
+void ContactDb::releaseHold()
+{
+    // The locks go with the next access of the file in normal mode.
+    execute(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+    query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).next();
+}
+
 bool ContactDb::beginTransaction()
 {
     return execute(QStringLiteral("BEGIN IMMEDIATE"));

@@ -82,6 +82,13 @@ public:
     // Writes a compacted copy of the open database to a new file, which must not exist.
     bool compactInto(const QString& path);
 
+    // Takes the file for this connection alone: no other connection reads or writes it until
+    // releaseHold() or close(). Made for work on the file as a whole (a copy, then a rename),
+    // so that nobody commits a change in between that the rename would drop. False, with the
+    // connection as it was, when another connection is using the file.
+    bool holdExclusively();
+    void releaseHold();
+
     bool beginTransaction();
     bool commit();
     void rollback();

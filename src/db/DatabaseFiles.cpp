@@ -42,7 +42,8 @@ QString setAside(FileOps& files, const QString& dbPath, QString* error)
 }
 
 RestoreResult restoreFromBackup(FileOps& files, const QString& linkOrDbPath,
-                                const QString& backupPath, QString* error, QString* setAsidePath)
+                                const QString& backupPath, QString* error, QString* setAsidePath,
+                                CurrentFile current)
 {
     // A database that is a symbolic link stays one: the work happens beside the file it points
     // to (where the engine keeps its journal too), so the final rename stays on one disk.
@@ -73,7 +74,8 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& linkOrDbPath,
     // that one is damaged and set aside first.
     if (files.exists(dbPath))
         QFile::setPermissions(temp, QFile::permissions(dbPath));
-    if (files.exists(dbPath) && ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
+    if (current == CurrentFile::MaybeDamaged && files.exists(dbPath) &&
+        ContactDb::check(dbPath) == ContactDb::OpenStatus::Damaged) {
         QString asideError;
         const QString aside = setAside(files, dbPath, &asideError);
         if (aside.isEmpty())

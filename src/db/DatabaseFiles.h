@@ -23,11 +23,17 @@ enum class RestoreResult {
     Failed,    // a file step failed; the current file is as it was
 };
 
+enum class CurrentFile {
+    MaybeDamaged, // checked, and set aside first when damaged
+    Whole,        // known to be whole (and perhaps held open): replaced without a look
+};
+
 // Copies the backup to a temporary file beside the database, checks the copy, sets a
 // damaged current file aside and renames the copy over the database. The backup stays.
 // `setAsidePath` receives where a damaged current file was put, if it was.
 RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QString& backupPath,
-                                QString* error = nullptr, QString* setAsidePath = nullptr);
+                                QString* error = nullptr, QString* setAsidePath = nullptr,
+                                CurrentFile current = CurrentFile::MaybeDamaged);
 
 // Removes what an interrupted compaction, backup or restore left beside the database and the
 // backup: only the program's own temporary names, never a database or a backup.

@@ -35,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -205,6 +206,72 @@ void addPeopleWithFreePages(const AppFixture& f, int people, int remarkLength)
     f.exec(QStringLiteral("DELETE FROM TB_MstData WHERE ID % 3 <> 0"));
 }
 
+// Spoils the page type of the people table's first page: the file still opens, and the
+// integrity check reports the page.
+void damageAPage(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int root = 0;
+    int pageSize = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                           "sqlite_master WHERE name = 'TB_MstData'",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        root = sqlite3_column_int(stmt, 0);
+        pageSize = sqlite3_column_int(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QFile file(path);
+    if (root < 2 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(root - 1) * pageSize) ||
+        file.write("\x01", 1) != 1)
+        qFatal("cannot damage %s", qPrintable(path));
+}
+
+// What another connection gets when it tries to change the database at once, without waiting.
+int tryToWrite(const QString& path)
+{
+    sqlite3* other = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(other, "UPDATE TB_MstData SET NickName = 'ほかのプログラム' WHERE ID = 3",
+                          nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return rc;
+}
+
+// The permission bits of a file (of the file a link points to).
+int modeOf(const QString& path)
+{
+    struct stat st {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Spoils the backup's copy after it is written, before it is checked.
+class SpoilingCopies : public FileOps
+{
+public:
+    explicit SpoilingCopies(std::function<void(const QString&)> spoil) : m_spoil(std::move(spoil))
+    {
+    }
+    bool replace(const QString& from, const QString& to, const CopyCheck& accept) override
+    {
+        return FileOps::replace(from, to, [&](const QString& copy, QString* why) {
+            m_spoil(copy);
+            return !accept || accept(copy, why);
+        });
+    }
+
+private:
+    std::function<void(const QString&)> m_spoil;
+};
+
 // Makes one chosen step of the file operations fail, or spoils the file it is about to work on.
 class FailingFiles : public FileOps
 {
@@ -219,9 +286,9 @@ public:
     {
         return hit("copy", from) && FileOps::copy(from, to);
     }
-    bool replace(const QString& from, const QString& to) override
+    bool replace(const QString& from, const QString& to, const CopyCheck& accept) override
     {
-        return hit("replace", from) && FileOps::replace(from, to);
+        return hit("replace", from) && FileOps::replace(from, to, accept);
     }
     bool remove(const QString& path) override
     {
@@ -277,11 +344,11 @@ public:
         reach([&] { writeHalf(from, to); });
         return FileOps::copy(from, to);
     }
-    bool replace(const QString& from, const QString& to) override
+    bool replace(const QString& from, const QString& to, const CopyCheck& accept) override
     {
         // What the real replace has made when it dies before its rename.
         reach([&] { writeHalf(from, to + QStringLiteral(".tmp-killed")); });
-        return FileOps::replace(from, to);
+        return FileOps::replace(from, to, accept);
     }
     bool remove(const QString& path) override
     {
@@ -416,7 +483,7 @@ private:
                        .sex = 1,
                        .other = {{QStringLiteral("Bikou"), QStringLiteral("〜よろしく")},
                                  {QStringLiteral("InsertTime"), QStringLiteral("2022/12/24")}}});
-        // A person whose meeting place is gone is left out.
+        // A person whose meeting place is gone is written all the same, with an empty place.
         f->addContact({.id = 5, .nickName = QStringLiteral("どこかの人"), .place = 2});
     }
 
@@ -1152,6 +1219,179 @@ private slots:
         QVERIFY(strayFiles(dir()).isEmpty());
     }
 
+    // A backup whose copy fails the check (the database itself damaged, or the copy spoilt
+    // on its way) never replaces the good backup: the user is told, and the old one stays.
+    void damagedCopyIsNotBackedUp_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a damaged page in the database") << "database";
+        QTest::newRow("a damaged page in the copy") << "copy";
+        QTest::newRow("a row missing from the copy") << "row";
+    }
+    void damagedCopyIsNotBackedUp()
+    {
+        QFETCH(QString, damage);
+        addPeopleWithFreePages(*f, 90, 300);
+        QVERIFY(QFile::copy(db(), bak()));
+        f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = NickName || '・今'"));
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        const QByteArray bakBefore = readBytes(bak());
+        const QStringList listBefore = listTexts(w->Lst_Name);
+
+        const QString checkFailed =
+            BackupFailed + QStringLiteral("コピーしたファイルを検査したところ、異常が見つかりました。\n");
+        // The engine's words for the damaged page, read from a damaged copy of our own.
+        QTemporaryDir scratch;
+        const QString sample = scratch.filePath(QStringLiteral("sample.mdb"));
+        QVERIFY(QFile::copy(db(), sample));
+        damageAPage(sample);
+        QString engineWords;
+        QCOMPARE(ContactDb::check(sample, &engineWords), ContactDb::OpenStatus::Damaged);
+
+        QString expected = checkFailed + engineWords;
+        if (damage == u"database") {
+            damageAPage(db());
+        } else if (damage == u"copy") {
+            f->state.Files = std::make_unique<SpoilingCopies>(damageAPage);
+        } else {
+            f->state.Files = std::make_unique<SpoilingCopies>([](const QString& copy) {
+                runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3");
+            });
+            expected = BackupFailed + QStringLiteral("コピーしたファイルの件数がデータベースと合いません。");
+        }
+
+        Frm_Disk d(f->state, *w, w);
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(d.Cmd_BackUp, Qt::LeftButton);
+
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1], expected, QMessageBox::Warning);
+        QCOMPARE(readBytes(bak()), bakBefore);
+        QVERIFY(f->state.ContactDb->isOpen());
+        QCOMPARE(listTexts(w->Lst_Name), listBefore);
+        QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
+    }
+
+    // From the copy to the rename the database is this program's alone: another connection
+    // that tries to commit a change then is refused (its change would be lost with the old
+    // file), and may write again once the operation is over.
+    void nobodyWritesDuringTheCopy_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("call"); // the step during which the other connection writes
+        QTest::addColumn<QString>("file");
+        QTest::newRow("compact") << "compact"
+                                 << "sync"
+                                 << "Memora_.mdb";
+        QTest::newRow("backup") << "backup"
+                                << "replace"
+                                << "Memora.mdb";
+        QTest::newRow("restore") << "restore"
+                                 << "rename"
+                                 << "Memora.mdb.restoring";
+    }
+    void nobodyWritesDuringTheCopy()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, call);
+        QFETCH(QString, file);
+        addPeopleWithFreePages(*f, 30, 300);
+        QVERIFY(QFile::copy(db(), bak()));
+        f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = NickName || '・今'"));
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        const QStringList rowsBefore = dump(db());
+        const QStringList backupRows = dump(bak());
+
+        int attempt = -1;
+        auto files = std::make_unique<FailingFiles>(
+            call, file, [&](const QString&) { attempt = tryToWrite(db()); });
+        FailingFiles* meddler = files.get();
+        f->state.Files = std::move(files);
+        Frm_Disk d(f->state, *w, w);
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        QPushButton* button = op == u"compact"  ? d.Cmb_Compact
+                              : op == u"backup" ? d.Cmd_BackUp
+                                                : d.Cmd_Repair;
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QVERIFY(meddler->fired);
+        QCOMPARE(attempt, SQLITE_BUSY);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        const QString done = op == u"compact"  ? CompactDone
+                             : op == u"backup" ? backupDone(dir())
+                                               : RestoreDone;
+        verifyBox(f->dialogs.boxes[1], done, QMessageBox::Warning);
+        QCOMPARE(dump(db()), op == u"restore" ? backupRows : rowsBefore);
+        QVERIFY(f->state.ContactDb->isOpen());
+        QCOMPARE(tryToWrite(db()), SQLITE_OK);
+    }
+
+    // A database only its owner may read stays so through every operation, and its backup is
+    // never readable by more people than the database; a database that is a symbolic link
+    // stays a link, and the file it points to is the one replaced.
+    void filesKeepTheirOwnersProtection_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("link");
+        for (const char* op : {"compact", "backup", "restore"}) {
+            QTest::newRow(op) << QString::fromLatin1(op) << false;
+            QTest::addRow("%s through a link", op) << QString::fromLatin1(op) << true;
+        }
+    }
+    void filesKeepTheirOwnersProtection()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, link);
+        addPeopleWithFreePages(*f, 30, 300);
+        QVERIFY(QFile::copy(db(), bak()));
+        // Earlier versions wrote backups anybody could read.
+        QVERIFY(::chmod(QFile::encodeName(bak()).constData(), 0644) == 0);
+        f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = NickName || '・今'"));
+        const QStringList rowsBefore = dump(db());
+        const QStringList backupRows = dump(bak());
+        QString real = db();
+        if (link) {
+            QVERIFY(QDir(dir()).mkdir(QStringLiteral("data")));
+            real = dir() + QStringLiteral("/data/Memora.mdb");
+            QVERIFY(QFile::rename(db(), real));
+            QVERIFY(QFile::link(real, db()));
+        }
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0600) == 0);
+        const qint64 sizeBefore = QFileInfo(real).size();
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+
+        Frm_Disk d(f->state, *w, w);
+        f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        QPushButton* button = op == u"compact"  ? d.Cmb_Compact
+                              : op == u"backup" ? d.Cmd_BackUp
+                                                : d.Cmd_Repair;
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        QCOMPARE(f->dialogs.boxes[1].text, op == u"compact"  ? CompactDone
+                                           : op == u"backup" ? backupDone(dir())
+                                                             : RestoreDone);
+        QCOMPARE(QFileInfo(db()).isSymLink(), link);
+        QCOMPARE(modeOf(real), 0600);
+        if (op == u"compact") {
+            QCOMPARE(dump(real), rowsBefore);
+            QVERIFY(QFileInfo(real).size() < sizeBefore);
+        } else if (op == u"backup") {
+            QCOMPARE(modeOf(bak()), 0600);
+            QCOMPARE(readBytes(bak()), readBytes(real));
+        } else {
+            QCOMPARE(dump(real), backupRows);
+        }
+        QVERIFY(f->state.ContactDb->isOpen());
+        QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
+    }
+
     // A real full disk: a small tmpfs holds the program folder. Needs the right to mount.
     void fullDisk_data()
     {
@@ -1258,7 +1498,7 @@ private slots:
                                                               << "before" << 1 << true;
         QTest::newRow("compact: copy written, not synced") << "compact"
                                                            << "before" << 2 << true;
-        QTest::newRow("compact: database closed, before the rename") << "compact"
+        QTest::newRow("compact: copy checked, before the rename") << "compact"
                                                                      << "before" << 3 << true;
         QTest::newRow("compact: after the rename") << "compact"
                                                    << "before" << 4 << true;

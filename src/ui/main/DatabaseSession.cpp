@@ -70,7 +70,7 @@ OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery, 
     if (!state.Files->exists(state.backupPath()))
         return OpenOutcome::EndProgram;
 
-    RestoreDb(state, parent, false);
+    RestoreDb(state, parent, Current::AtStartUp);
     return state.ContactDb->isOpen() ? OpenOutcome::Recovered : OpenOutcome::EndProgram;
 }
 
@@ -80,16 +80,19 @@ void CloseContactDb(AppState& state)
         state.ContactDb->close();
 }
 
-int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
+int RestoreDb(AppState& state, QWidget* parent, Current current)
 {
     BusyCursor::on();
-    if (closeFirst)
-        CloseContactDb(state);
-
     QString error;
     QString setAside;
-    const auto result = DatabaseFiles::restoreFromBackup(*state.Files, state.databasePath(),
-                                                         state.backupPath(), &error, &setAside);
+    // A file held open passed its check when it was opened: it is not looked at for damage
+    // (which it could not be while held).
+    const auto result = DatabaseFiles::restoreFromBackup(
+        *state.Files, state.databasePath(), state.backupPath(), &error, &setAside,
+        current == Current::HeldOpen ? DatabaseFiles::CurrentFile::Whole
+                                     : DatabaseFiles::CurrentFile::MaybeDamaged);
+    // The connection to a held file goes: it holds the old file, replaced or not.
+    CloseContactDb(state);
     switch (result) {
     case DatabaseFiles::RestoreResult::NoBackup:
         Dialogs::notice(parent,
@@ -122,7 +125,7 @@ int RestoreDb(AppState& state, QWidget* parent, bool closeFirst)
     Dialogs::notice(parent, QStringLiteral("データベースの復元が終了しました。"));
     // The restored file is opened once; should it fail too, the caller ends rather than loop.
     OpenContactDb(state, parent, false);
-    if (closeFirst)
+    if (current != Current::AtStartUp)
         BusyCursor::off();
     return RestoreDone;
 }

@@ -31,11 +31,18 @@ inline constexpr int RestoreDone = 0;
 inline constexpr int RestoreNoBackup = 99;
 inline constexpr int RestoreFailed = 1;
 
+// How the database stands when a restore begins.
+enum class Current {
+    AtStartUp, // not open: it could not be opened at start, and a damaged file is set aside
+    Closed,    // not open, at the user's request
+    HeldOpen,  // open and held by this program alone (a whole file): closed once replaced
+};
+
 // Puts the backup in place of the database and opens it again. RestoreNoBackup when there is
 // no backup (nothing touched, the database left closed), RestoreFailed when the backup is
 // unusable or a file step failed (the database file as it was, left closed), RestoreDone
 // after a restore.
-int RestoreDb(AppState& state, QWidget* parent, bool closeFirst);
+int RestoreDb(AppState& state, QWidget* parent, Current current);
 
 enum class UpgradeOutcome {
     Current,    // nothing to do, or upgraded and opened again

@@ -74,20 +74,51 @@ std::optional<QMap<QString, qint64>> tableRows(ContactDb& db)
     return rows;
 }
 
-// The compacted copy passes only when it opens as a usable database (its integrity check
-// included) and holds as many rows in every table as the database it was made from.
-bool copyIsWhole(ContactDb& db, const QString& copyPath, QString* error)
+// What a copy of the database is checked for: that it opens as a usable database (its
+// integrity check included) and holds as many rows in every table as the database itself.
+struct CopyTexts {
+    QString damaged; // followed by the engine's words
+    QString rowsDiffer;
+};
+
+bool copyIsWhole(ContactDb& db, const QString& copyPath, const CopyTexts& texts, QString* error)
 {
     ContactDb copy;
     if (copy.open(copyPath) != ContactDb::OpenStatus::Ok) {
-        *error = QStringLiteral("最適化したファイルが壊れています。\n") + copy.lastError();
+        *error = texts.damaged + copy.lastError();
         return false;
     }
     const auto before = tableRows(db);
     const auto after = tableRows(copy);
     copy.close();
     if (!before || !after || *before != *after) {
-        *error = QStringLiteral("最適化したファイルの件数が元のデータベースと合いません。");
+        *error = texts.rowsDiffer;
+        return false;
+    }
+    return true;
+}
+
+const CopyTexts CompactedCopy{
+    QStringLiteral("最適化したファイルが壊れています。\n"),
+    QStringLiteral("最適化したファイルの件数が元のデータベースと合いません。")};
+const CopyTexts BackupCopy{
+    QStringLiteral("コピーしたファイルを検査したところ、異常が見つかりました。\n"),
+    QStringLiteral("コピーしたファイルの件数がデータベースと合いません。")};
+
+// Takes the open database for this program alone, from the copy to the rename: a change
+// committed in between by any other connection would be lost with the old file. False, with
+// the reason, when someone else is using the file or a journal of an unfinished change lies
+// beside it.
+bool holdDatabase(AppState& state, QString* error)
+{
+    ContactDb& db = *state.ContactDb;
+    if (!db.holdExclusively()) {
+        *error = journalBeside(state) ? journalLeftText(state) : db.lastError();
+        return false;
+    }
+    if (journalBeside(state)) {
+        db.releaseHold();
+        *error = journalLeftText(state);
         return false;
     }
     return true;
@@ -112,10 +143,6 @@ void CompactDb(AppState& state, QWidget* parent)
         Dialogs::notice(parent, CompactFailed + detail);
         BusyCursor::off();
     };
-    auto discardCopy = [&] {
-        files.remove(copyPath);
-        files.remove(journalOf(copyPath));
-    };
 
     if (!ensureOpen(state, parent)) {
         BusyCursor::off();
@@ -127,36 +154,28 @@ void CompactDb(AppState& state, QWidget* parent)
     if (!files.remove(copyPath) || !files.remove(journalOf(copyPath)))
         return fail(files.errorString());
 
+    QString error;
+    if (!holdDatabase(state, &error))
+        return fail(error);
+    auto failHeld = [&](const QString& detail) {
+        files.remove(copyPath);
+        files.remove(journalOf(copyPath));
+        db.releaseHold();
+        fail(detail);
+    };
+
     // The copy is written while the database stays open and unchanged; only the last step,
     // one rename, touches the database file.
-    if (!db.compactInto(copyPath)) {
-        const QString error = db.lastError();
-        discardCopy();
-        return fail(error);
-    }
-    if (!files.sync(copyPath)) {
-        const QString error = files.errorString();
-        discardCopy();
-        return fail(error);
-    }
-    QString error;
-    if (!copyIsWhole(db, copyPath, &error)) {
-        discardCopy();
-        return fail(error);
-    }
-
+    if (!db.compactInto(copyPath))
+        return failHeld(db.lastError());
+    if (!files.sync(copyPath))
+        return failHeld(files.errorString());
+    if (!copyIsWhole(db, copyPath, CompactedCopy, &error))
+        return failHeld(error);
+    if (!files.rename(copyPath, dbPath))
+        return failHeld(files.errorString());
+    // The connection still holds the old file, which the rename has let go of.
     DatabaseSession::CloseContactDb(state);
-    if (journalBeside(state)) {
-        discardCopy();
-        DatabaseSession::OpenContactDb(state, parent);
-        return fail(journalLeftText(state));
-    }
-    if (!files.rename(copyPath, dbPath)) {
-        error = files.errorString();
-        discardCopy();
-        DatabaseSession::OpenContactDb(state, parent);
-        return fail(error);
-    }
 
     Dialogs::notice(parent, QStringLiteral("データベースの最適化が終了しました。"));
     // The file in place is the copy checked above.
@@ -171,10 +190,15 @@ void BackUpDb(AppState& state, QWidget* parent)
     const QString dbPath = state.databasePath();
     const QString backupPath = state.backupPath();
     auto fail = [&](const QString& detail) {
-        DatabaseSession::OpenContactDb(state, parent);
         Dialogs::notice(parent, BackupFailed + detail);
         BusyCursor::off();
     };
+
+    if (!ensureOpen(state, parent)) {
+        BusyCursor::off();
+        return;
+    }
+    ContactDb& db = *state.ContactDb;
 
     // The copy is written to "Memora.bak.tmp-XXXXXX" and renamed over the backup; one that an
     // interrupted backup left behind is only in the way.
@@ -183,10 +207,16 @@ void BackUpDb(AppState& state, QWidget* parent)
              {backup.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden))
         files.remove(backup.dir().filePath(name));
 
-    DatabaseSession::CloseContactDb(state);
-    if (journalBeside(state))
-        return fail(journalLeftText(state));
-    if (!files.replace(dbPath, backupPath))
+    QString error;
+    if (!holdDatabase(state, &error))
+        return fail(error);
+    // A copy that fails the check never takes the place of the backup: a damaged database
+    // must not cost the user the good backup they still have.
+    const bool copied = files.replace(dbPath, backupPath, [&](const QString& copy, QString* why) {
+        return copyIsWhole(db, copy, BackupCopy, why);
+    });
+    db.releaseHold();
+    if (!copied)
         return fail(files.errorString());
 
     Dialogs::notice(parent, QStringLiteral("データベースのバックアップが終了しました。"
@@ -194,20 +224,27 @@ void BackUpDb(AppState& state, QWidget* parent)
                                 nativePath(backupPath) +
                                 QStringLiteral(" 」になります。"
                                                "フロッピーディスクなどに各自保管して下さい。"));
-    // Copying left the database file as it was when it was last checked.
-    DatabaseSession::OpenContactDb(state, parent, true, true);
     BusyCursor::off();
 }
 
 int RestoreFromBackup(AppState& state, QWidget* parent)
 {
-    DatabaseSession::CloseContactDb(state);
-    if (journalBeside(state)) {
+    // An open database is held from the copy of the backup to the rename over it; one that
+    // could not be opened has nobody else's changes to lose.
+    const bool open = state.ContactDb && state.ContactDb->isOpen();
+    QString error;
+    if (open && !holdDatabase(state, &error)) {
+        Dialogs::notice(parent, RestoreFailed + error);
+        return DatabaseSession::RestoreFailed;
+    }
+    if (!open && journalBeside(state)) {
         DatabaseSession::OpenContactDb(state, parent);
         Dialogs::notice(parent, RestoreFailed + journalLeftText(state));
         return DatabaseSession::RestoreFailed;
     }
-    const int result = DatabaseSession::RestoreDb(state, parent, true);
+    const int result = DatabaseSession::RestoreDb(
+        state, parent,
+        open ? DatabaseSession::Current::HeldOpen : DatabaseSession::Current::Closed);
     // Without a backup, or when it could not be put in place, the database file is as it was
     // and is opened again.
     if (result != DatabaseSession::RestoreDone)
