@@ -454,7 +454,14 @@ private slots:
         f->dialogs.answer(QMessageBox::Ok);
         QTest::mouseClick(w->Ima_Syasin[0], Qt::LeftButton);
         QVERIFY(!Frm_View::current());
-        verifyBox(f->dialogs.boxes.value(0), Missing, QMessageBox::Warning);
+        // The file is there: it keeps its path, and the message says so.
+        verifyBox(f->dialogs.boxes.value(0),
+                  QStringLiteral("写真のファイル「") + photo +
+                      QStringLiteral("」を表示できません。\n画像として読み込めないか、大きすぎる"
+                                     "か、今は読めない場所にあります。データは変更しません。"),
+                  QMessageBox::Warning);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT Image0 FROM TB_MstData WHERE ID = 1")).toString(),
+                 photo);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "db/ContactDb.h"
 #include "platform/UiFont.h"
+#include "ui/PhotoRepair.h"
 #include "ui/editor/Frm_R.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
@@ -687,6 +688,52 @@ private slots:
         QCOMPARE(f->state.PhotoIndex, qint16(2));
         QVERIFY(ed->WK_Up);
         ed->close();
+    }
+
+    // A photo whose file is there but cannot be shown keeps its path through opening and
+    // saving: the user is told once, and the box stays empty.
+    void photoThatCannotBeShownKeepsItsPath()
+    {
+        const QString note = f->path("note.jpg");
+        QImage img(20, 10, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(note, "JPG"));
+        f->addContact({.id = 8,
+                       .nickName = "はち",
+                       .sex = 1,
+                       .place = 3,
+                       .other = {{"Image0", note}, {"LastUpdateTime", "1998/12/31"}}});
+        w->Cmb_ContactPosition_Click();
+        selectInMain(8);
+        // Shown on the card; no picture any more when the editor opens.
+        QFile file(note);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("a note, not a picture");
+        file.close();
+        PhotoRepair::forgetReported();
+        f->dialogs.answer(QMessageBox::Ok);
+        auto ed = open(2);
+        ed->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("写真のファイル「") + note +
+                      QStringLiteral("」を表示できません。\n画像として読み込めないか、大きすぎる"
+                                     "か、今は読めない場所にあります。データは変更しません。"),
+                  QMessageBox::Warning);
+        QVERIFY(ed->Ima_Syasin[0]->pixmap().isNull());
+        QCOMPARE(storedOfEight("Image0"), note);
+        QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1998/12/31"));
+
+        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
+        nick->setFocus();
+        nick->end(false);
+        QTest::keyClicks(nick, "2");
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+        QVERIFY(!ed->isVisible());
+        QCOMPARE(storedOfEight("NickName"), QStringLiteral("はち2"));
+        QCOMPARE(storedOfEight("Image0"), note);
     }
 
     // Enter and Esc have no command meaning here: neither closes the window nor presses

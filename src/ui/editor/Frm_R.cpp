@@ -431,9 +431,14 @@ void Frm_R::LoadEditorPhotos()
         }
         const QImage picture = PhotoRepair::load(path, photoSlotSize(k));
         if (picture.isNull()) {
-            // Only a stored person has a row to repair.
-            PhotoRepair::repair(m_state, this, k,
-                                m_state.EditMode == 2 ? editedId() : std::nullopt);
+            // Only a file that is really gone loses its path, and only a stored person has a
+            // row to repair; a file that is there but cannot be shown keeps its path.
+            if (PhotoRepair::isGone(path))
+                PhotoRepair::repair(m_state, this, k,
+                                    m_state.EditMode == 2 ? editedId() : std::nullopt);
+            else
+                PhotoRepair::tellUnshowable(this, path);
+            Ima_Syasin[size_t(k)]->clear();
             continue;
         }
         Ima_Syasin[size_t(k)]->setPixmap(QPixmap::fromImage(picture));

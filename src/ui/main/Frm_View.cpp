@@ -27,12 +27,15 @@ void Frm_View::showPhoto(AppState& state, QWidget* messageParent)
         return;
     }
     BusyCursor::on();
-    const QImage picture = PhotoRepair::load(state.PhotoPath[size_t(state.PhotoIndex)]);
+    const QString path = state.PhotoPath[size_t(state.PhotoIndex)];
+    const QImage picture = PhotoRepair::load(path);
     if (picture.isNull()) {
-        // Moved after the card was shown, not a picture, or too large to decode: no empty
-        // window; the card's next showing repairs the stored row.
+        // No empty window. A file gone since the card was shown is repaired at the card's next
+        // showing; one that is there but cannot be shown keeps its path.
         BusyCursor::off();
-        Dialogs::notice(messageParent, PhotoRepair::missingFileMessage());
+        Dialogs::notice(messageParent, PhotoRepair::isGone(path)
+                                           ? PhotoRepair::missingFileMessage()
+                                           : PhotoRepair::unshowableMessage(path));
         return;
     }
     auto* view = new Frm_View(picture, state.AppTitle + QStringLiteral("　～　画像原寸表示　～"));
