@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,9 @@ void AppFixture::closeWindow()
 
 void verifyNothingLeftOver(const AppFixture& fixture)
 {
+    verifyExpectedDialogsOpened();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(
         fixture.dialogs.unexpected.isEmpty(),
         qPrintable(QStringLiteral("unexpected boxes: ") + fixture.dialogs.unexpected.join(u'|')));
@@ -289,26 +293,53 @@ QImage buttonImage(const QAbstractButton* button)
     return button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-void whenDialogOpens(const std::function<void(QWidget*)>& body, int timeoutMs)
+namespace
+{
+
+// The dialogs expected and not yet opened: the line that expected each, and its watch.
+struct Expected {
+    QString where;
+    QTimer* timer;
+};
+QList<Expected>& expectedDialogs()
+{
+    static QList<Expected> expected;
+    return expected;
+}
+
+} // namespace
+
+void whenDialogOpens(const std::function<void(QWidget*)>& body, const std::source_location& where)
 {
     auto* timer = new QTimer;
-    auto* waited = new int(0);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, body, timeoutMs] {
+    expectedDialogs().append({QStringLiteral("%1:%2")
+                                  .arg(QFileInfo(QString::fromUtf8(where.file_name())).fileName())
+                                  .arg(where.line()),
+                              timer});
+    QObject::connect(timer, &QTimer::timeout, [timer, body] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            *waited += 10;
-            if (*waited < timeoutMs)
-                return;
-            QTest::qFail("no dialog opened", __FILE__, __LINE__);
-        } else {
-            body(modal);
-        }
+        if (!modal)
+            return;
         timer->stop();
+        expectedDialogs().removeIf([timer](const Expected& e) { return e.timer == timer; });
         timer->deleteLater();
-        delete waited;
+        body(modal);
     });
     timer->start();
+}
+
+void verifyExpectedDialogsOpened()
+{
+    QStringList never;
+    for (const Expected& e : std::as_const(expectedDialogs())) {
+        never << e.where;
+        e.timer->stop();
+        e.timer->deleteLater();
+    }
+    expectedDialogs().clear();
+    QVERIFY2(never.isEmpty(),
+             qPrintable(QStringLiteral("expected dialog never opened (") + never.join(u' ') + u')'));
 }
 
 QStringList listTexts(const ContactList* list)

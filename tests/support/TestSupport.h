@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 
 class Frm_Main;
 
@@ -123,13 +124,24 @@ QImage iconFileImage(const QString& path);
 QImage buttonImage(const class QAbstractButton* button);
 
 // Runs `body` on the next modal dialog of type T once it is open (the code that opened it is
-// blocked in exec() meanwhile); `body` must close it. Fails the test if none opens.
-void whenDialogOpens(const std::function<void(QWidget*)>& body, int timeoutMs = 5000);
-template <typename T> void whenOpens(const std::function<void(T*)>& body)
+// blocked in exec() meanwhile); `body` must close it. A dialog that has not opened by the time
+// verifyNothingLeftOver() runs (in the test's cleanup) fails that test, naming the line that
+// expected it; nothing waits on a clock.
+void whenDialogOpens(const std::function<void(QWidget*)>& body,
+                     const std::source_location& where = std::source_location::current());
+template <typename T>
+void whenOpens(const std::function<void(T*)>& body,
+               const std::source_location& where = std::source_location::current())
 {
-    whenDialogOpens([body](QWidget* w) {
-        T* dialog = qobject_cast<T*>(w);
-        QVERIFY2(dialog, "another dialog opened");
-        body(dialog);
-    });
+    whenDialogOpens(
+        [body](QWidget* w) {
+            T* dialog = qobject_cast<T*>(w);
+            QVERIFY2(dialog, "another dialog opened");
+            body(dialog);
+        },
+        where);
 }
+
+// Fails the current test for every dialog a whenDialogOpens() expected that never opened, and
+// forgets them, so that no later test is blamed.
+void verifyExpectedDialogsOpened();
