@@ -196,8 +196,10 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
                 return {OpenStatus::Damaged, q.value(0).toString()};
         }
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                                 "(name = ? COLLATE NOCASE OR name = ? COLLATE NOCASE)"));
+        // Preparing reads the schema: on a file that is no database it is the step that fails.
+        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND (name = ? COLLATE NOCASE OR name = ? COLLATE NOCASE)")))
+            return {statusOfCode(sqliteCode(q.lastError())), q.lastError().text()};
         q.addBindValue(QStringLiteral("TB_MstData"));
         q.addBindValue(QStringLiteral("TB_ContactPosition"));
         if (!q.exec())

@@ -71,6 +71,41 @@ private slots:
         }
     }
 
+    // Both checks tell a damaged file from one they cannot reach: a file that is no database is
+    // damaged for either (and so restored from the backup at start); a damaged page of a table
+    // is found by the integrity check, while the tables-only check, kept for a file the program
+    // has just checked itself, reads the schema alone.
+    void checksClassifyDamage_data()
+    {
+        QTest::addColumn<ContactDb::Check>("check");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<ContactDb::OpenStatus>("status");
+        QTest::newRow("full check, not a database")
+            << ContactDb::Check::Full << "garbage" << ContactDb::OpenStatus::Damaged;
+        QTest::newRow("tables only, not a database")
+            << ContactDb::Check::TablesOnly << "garbage" << ContactDb::OpenStatus::Damaged;
+        QTest::newRow("full check, a damaged page")
+            << ContactDb::Check::Full << "page" << ContactDb::OpenStatus::Damaged;
+        QTest::newRow("tables only, a damaged page")
+            << ContactDb::Check::TablesOnly << "page" << ContactDb::OpenStatus::Ok;
+    }
+    void checksClassifyDamage()
+    {
+        QFETCH(ContactDb::Check, check);
+        QFETCH(QString, damage);
+        AppFixture f;
+        f.addPlace(1, QStringLiteral("駅前"));
+        for (int id = 1; id <= 40; ++id)
+            f.addContact({.id = id, .nickName = QStringLiteral("人%1").arg(id)});
+        const QString path = f.path(QStringLiteral("Memora.mdb"));
+        if (damage == u"garbage")
+            writeFile(path, QByteArray("this is not a database at all, just text\n").repeated(200));
+        else
+            damageATablePage(path);
+        ContactDb db;
+        QTEST(db.open(path, check), "status");
+    }
+
     void lockedFileIsInaccessibleNotDamaged()
     {
         QTemporaryDir dir;

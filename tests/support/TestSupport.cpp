@@ -260,6 +260,31 @@ void verifyNothingLeftOver(const AppFixture& fixture)
     }
 }
 
+void damageATablePage(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int root = 0;
+    int pageSize = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                           "sqlite_master WHERE name = 'TB_MstData'",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        root = sqlite3_column_int(stmt, 0);
+        pageSize = sqlite3_column_int(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QFile file(path);
+    // 0x01 is no b-tree page type.
+    if (root < 2 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(root - 1) * pageSize) ||
+        file.write("\x01", 1) != 1)
+        qFatal("cannot damage %s", qPrintable(path));
+}
+
 void makeLegacyDatabase(const QString& path)
 {
     QFile::remove(path);

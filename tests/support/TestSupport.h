@@ -112,6 +112,10 @@ void verifyNothingLeftOver(const AppFixture& fixture);
 QStringList listTexts(const class ContactList* list);
 
 // Builds a database file in the layout of an earlier version (meeting-place names 50 wide).
+// Spoils one b-tree page of a database file (the page type of the people table's first page):
+// the file still opens and holds both tables, and only the integrity check reports the page.
+void damageATablePage(const QString& path);
+
 void makeLegacyDatabase(const QString& path);
 
 // Checks one recorded box: caption, text, icon, buttons and default button.

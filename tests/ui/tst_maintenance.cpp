@@ -206,32 +206,6 @@ void addPeopleWithFreePages(const AppFixture& f, int people, int remarkLength)
     f.exec(QStringLiteral("DELETE FROM TB_MstData WHERE ID % 3 <> 0"));
 }
 
-// Spoils the page type of the people table's first page: the file still opens, and the
-// integrity check reports the page.
-void damageAPage(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    int root = 0;
-    int pageSize = 0;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_prepare_v2(db,
-                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
-                           "sqlite_master WHERE name = 'TB_MstData'",
-                           -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        root = sqlite3_column_int(stmt, 0);
-        pageSize = sqlite3_column_int(stmt, 1);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    QFile file(path);
-    if (root < 2 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(root - 1) * pageSize) ||
-        file.write("\x01", 1) != 1)
-        qFatal("cannot damage %s", qPrintable(path));
-}
-
 // What another connection gets when it tries to change the database at once, without waiting.
 int tryToWrite(const QString& path)
 {
@@ -814,7 +788,7 @@ private slots:
     void restore_data()
     {
         QTest::addColumn<QString>("database"); // present, deleted
-        QTest::addColumn<QString>("backup");   // good, none, garbage
+        QTest::addColumn<QString>("backup");   // good, none, garbage, damaged page
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("restored");
         QTest::newRow("over the current file") << "present"
@@ -826,6 +800,8 @@ private slots:
                                    << "no backup" << false;
         QTest::newRow("backup not a database") << "present"
                                                << "garbage" << BadBackup << false;
+        QTest::newRow("backup with a damaged page") << "present"
+                                                    << "damaged page" << BadBackup << false;
     }
     void restore()
     {
@@ -839,6 +815,10 @@ private slots:
             QVERIFY(QFile::copy(db(), bak()));
         else if (backup == u"garbage")
             writeBytes(bak(), Garbage);
+        if (backup == u"damaged page") {
+            QVERIFY(QFile::copy(db(), bak()));
+            damageATablePage(bak());
+        }
         const QStringList backupRows = dump(bak());
         const QByteArray bakBefore = readBytes(bak());
         f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = 'いまの人'"));
@@ -1046,6 +1026,11 @@ private slots:
                                                << "Memora_.mdb"
                                                << "garbage"
                                                << "damaged" << false;
+        QTest::newRow("compact: copy with a damaged page") << "compact"
+                                                           << "sync"
+                                                           << "Memora_.mdb"
+                                                           << "page"
+                                                           << "damaged page" << false;
         QTest::newRow("compact: copy short of a row") << "compact"
                                                       << "sync"
                                                       << "Memora_.mdb"
@@ -1099,10 +1084,24 @@ private slots:
                      ContactDb::OpenStatus::Damaged);
             message = CompactFailed + QStringLiteral("最適化したファイルが壊れています。\n") +
                       probe.lastError();
+        } else if (message == u"damaged page") {
+            // The integrity check's words for the page, read from a compacted copy of our own.
+            QTemporaryDir scratch;
+            const QString sample = scratch.filePath(QStringLiteral("x.mdb"));
+            ContactDb source;
+            QCOMPARE(source.open(db()), ContactDb::OpenStatus::Ok);
+            QVERIFY(source.compactInto(sample));
+            source.close();
+            damageATablePage(sample);
+            QString words;
+            QCOMPARE(ContactDb::check(sample, &words), ContactDb::OpenStatus::Damaged);
+            message = CompactFailed + QStringLiteral("最適化したファイルが壊れています。\n") + words;
         }
         std::function<void(const QString&)> spoiler;
         if (spoil == u"garbage")
             spoiler = [](const QString& path) { writeBytes(path, Garbage); };
+        else if (spoil == u"page")
+            spoiler = damageATablePage;
         else if (spoil == u"row")
             spoiler = [](const QString& path) {
                 runSql(path, "DELETE FROM TB_MstData WHERE ID = 3");
@@ -1245,15 +1244,15 @@ private slots:
         QTemporaryDir scratch;
         const QString sample = scratch.filePath(QStringLiteral("sample.mdb"));
         QVERIFY(QFile::copy(db(), sample));
-        damageAPage(sample);
+        damageATablePage(sample);
         QString engineWords;
         QCOMPARE(ContactDb::check(sample, &engineWords), ContactDb::OpenStatus::Damaged);
 
         QString expected = checkFailed + engineWords;
         if (damage == u"database") {
-            damageAPage(db());
+            damageATablePage(db());
         } else if (damage == u"copy") {
-            f->state.Files = std::make_unique<SpoilingCopies>(damageAPage);
+            f->state.Files = std::make_unique<SpoilingCopies>(damageATablePage);
         } else {
             f->state.Files = std::make_unique<SpoilingCopies>([](const QString& copy) {
                 runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3");

@@ -41,6 +41,27 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The journal of an unfinished change to another database, as a crash leaves it: a cache too
+// small for the change has made the engine write it out whole, so that the next connection to
+// a file beside it plays it back.
+QByteArray journalOfAnotherFile()
+{
+    QTemporaryDir scratch;
+    const QByteArray other = QFile::encodeName(scratch.filePath(QStringLiteral("other.db")));
+    sqlite3* db = nullptr;
+    QByteArray journal;
+    if (sqlite3_open(other.constData(), &db) == SQLITE_OK &&
+        sqlite3_exec(db,
+                     "CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                     "FROM n WHERE i < 200) INSERT INTO t SELECT randomblob(2000) FROM n;"
+                     "PRAGMA cache_size = 2; BEGIN; UPDATE t SET x = randomblob(2000);",
+                     nullptr, nullptr, nullptr) == SQLITE_OK)
+        journal = readBytes(QFile::decodeName(other) + QStringLiteral("-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return journal;
+}
+
 // Refuses to rename anything onto the database itself: the last step of a restore fails.
 class LastRenameFails : public FileOps
 {
@@ -244,6 +265,19 @@ private slots:
                                           "データベースは復元されませんでした。")};
         QTest::newRow("good file, backup untouched") << "good"
                                                      << "good" << true << QStringList{};
+        // Whole tables, and a page that only the integrity check finds.
+        QTest::newRow("damaged page, backup") << "page"
+                                              << "good" << true << QStringList{warning, restored};
+        QTest::newRow("missing, backup with a damaged page")
+            << "missing"
+            << "page" << false
+            << QStringList{warning,
+                           QStringLiteral("「Memora.bak」はデータベースとして読み込めません。"
+                                          "データベースは復元されませんでした。")};
+        // Played back into the restored file, a journal left by another file would spoil it.
+        QTest::newRow("missing, a stray journal beside it, backup")
+            << "journal"
+            << "good" << true << QStringList{warning, restored};
     }
     void recovery()
     {
@@ -264,10 +298,18 @@ private slots:
             QFile::remove(bak);
         else if (backup == u"garbage")
             writeBytes(bak, garbage);
-        if (database == u"missing")
+        else if (backup == u"page")
+            damageATablePage(bak);
+        const QByteArray strayJournal = journalOfAnotherFile();
+        QVERIFY(!strayJournal.isEmpty());
+        if (database == u"missing" || database == u"journal")
             QFile::remove(db);
         else if (database == u"garbage")
             writeBytes(db, garbage);
+        else if (database == u"page")
+            damageATablePage(db);
+        if (database == u"journal")
+            writeBytes(db + QStringLiteral("-journal"), strayJournal);
         const QByteArray dbBefore = readBytes(db);
         const QByteArray bakBefore = readBytes(bak);
 
@@ -306,16 +348,25 @@ private slots:
             QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Top")));
             QVERIFY(!f->setting(QStringLiteral("Startup"), QStringLiteral("Sex")));
         }
-        if (database == u"garbage" && backup == u"good") {
+        if ((database == u"garbage" || database == u"page") && backup == u"good") {
             // The damaged file is kept aside, never deleted.
             QCOMPARE(aside.size(), 1);
-            QCOMPARE(readBytes(f->path(aside.first())), garbage);
+            QCOMPARE(readBytes(f->path(aside.first())), dbBefore);
         } else {
             QVERIFY(aside.isEmpty());
-            if (database != u"missing" && !(database == u"good"))
+            if (database == u"garbage" || database == u"locked")
                 QCOMPARE(readBytes(db), dbBefore); // untouched
         }
         QVERIFY(!QFile::exists(db + QStringLiteral(".restoring")));
+        if (database == u"journal") {
+            // Moved aside whole, not played back and not deleted.
+            QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+            const QStringList orphans = QDir(f->programDir())
+                                            .entryList({QStringLiteral("Memora.mdb.orphaned-*")});
+            QCOMPARE(orphans.size(), 1);
+            QCOMPARE(readBytes(f->path(orphans.first())), strayJournal);
+            QCOMPARE(ContactDb::check(db), ContactDb::OpenStatus::Ok);
+        }
     }
 
     // One program at a time works on a database: a second start says so and ends, touching
