@@ -218,6 +218,24 @@ private slots:
         QStringList places;
         Listing::forEachPlace(db, [&](const QString& name, const QString&) { places << name; });
         QCOMPARE(places, expected);
+
+        // People who share a nickname keep the order in which the file holds them.
+        db.close();
+        for (const int twin : {20, 9, 15}) {
+            ContactRow c;
+            c.id = twin;
+            c.nickName = QStringLiteral("みか");
+            f.addContact(c);
+        }
+        QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
+        const auto withTwins = Listing::contacts(db, 3, AllPlacesCode);
+        QVERIFY(withTwins);
+        QList<qint64> mikas;
+        for (const Listing::ContactEntry& row : *withTwins) {
+            if (row.nickName == u"みか")
+                mikas << row.id;
+        }
+        QCOMPARE(mikas, (QList<qint64>{7, 20, 9, 15}));
     }
 
     void compactIntoNewFile()
