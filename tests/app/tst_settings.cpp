@@ -1,6 +1,34 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTest>
+
+namespace
+{
+
+// An INI file read as plain text, without the program's reader: section → key → value.
+QMap<QString, QMap<QString, QString>> plainIni(const QString& path)
+{
+    QMap<QString, QMap<QString, QString>> sections;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sections;
+    QString section;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
+            sections[section];
+        } else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
+            sections[section].insert(line.left(eq), line.mid(eq + 1));
+        }
+    }
+    return sections;
+}
+
+} // namespace
 
 class TstSettings : public QObject
 {
@@ -97,6 +125,66 @@ private slots:
         QCOMPARE(s.MailFPath, folder);
         QCOMPARE(s.MailAdd, QStringLiteral(" mailto: "));
         QCOMPARE(s.Password, QStringLiteral("秘密 ;=\\"));
+    }
+
+    // A settings file as earlier versions of the program left it is read as it stands; what
+    // the program writes goes into the same two sections, in the same plain layout, and keeps
+    // what it does not write.
+    void earlierSettingsFileReadAndWrittenAlike()
+    {
+        AppFixture f;
+        const QString fixture = QFINDTESTDATA("fixtures/settings/PP.ini");
+        QVERIFY(!fixture.isEmpty());
+        QFile::remove(SettingsStore::filePath());
+        QVERIFY(QDir().mkpath(QFileInfo(SettingsStore::filePath()).absolutePath()));
+        QVERIFY(QFile::copy(fixture, SettingsStore::filePath()));
+        QVERIFY(QFile::setPermissions(SettingsStore::filePath(),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+        AppState s;
+        readStartupSettings(f.settings, s);
+        QCOMPARE(s.SexFilter, qint16(2));
+        QCOMPARE(s.StartTop, qint16(-120));
+        QCOMPARE(s.StartLeft, qint16(4500));
+        QCOMPARE(s.SecurityLocked, qint16(-1));
+        QCOMPARE(s.Password, QStringLiteral("ひみつ"));
+        QCOMPARE(s.MailFPath, QStringLiteral("/opt/メール ソフト"));
+        QCOMPARE(s.MailFName, QStringLiteral("mutt"));
+        QCOMPARE(s.MailAdd, QStringLiteral("mailto:"));
+        QCOMPARE(s.WWWFPath, QStringLiteral("/usr/bin"));
+        QCOMPARE(s.WWWFName, QStringLiteral("firefox"));
+
+        f.settings.SaveWindowPosition(300, -45);
+        f.settings.SaveSexFilter(3);
+        const QMap<QString, QMap<QString, QString>> expected = {
+            {QStringLiteral("Security"),
+             {{QStringLiteral("Pass"), QStringLiteral("ひみつ")},
+              {QStringLiteral("Seq"), QStringLiteral("-1")}}},
+            {QStringLiteral("Startup"),
+             {{QStringLiteral("Left"), QStringLiteral("-45")},
+              {QStringLiteral("MailAdd"), QStringLiteral("mailto:")},
+              {QStringLiteral("MailFName"), QStringLiteral("mutt")},
+              {QStringLiteral("MailFPath"), QStringLiteral("/opt/メール ソフト")},
+              {QStringLiteral("Sex"), QStringLiteral("3")},
+              {QStringLiteral("Top"), QStringLiteral("300")},
+              {QStringLiteral("WWWFName"), QStringLiteral("firefox")},
+              {QStringLiteral("WWWFPath"), QStringLiteral("/usr/bin")}}},
+        };
+        QCOMPARE(plainIni(SettingsStore::filePath()), expected);
+
+        QVERIFY(f.settings.SavePreferences({.securityOnOff = 0,
+                                            .password = QStringLiteral("ひみつ"),
+                                            .mailFolder = QStringLiteral("/usr/bin"),
+                                            .mailFile = QStringLiteral("mutt"),
+                                            .mailPrefix = QString(),
+                                            .browserFolder = QStringLiteral("/usr/bin"),
+                                            .browserFile = QStringLiteral("firefox")}));
+        const auto written = plainIni(SettingsStore::filePath());
+        QCOMPARE(written.keys(), (QStringList{QStringLiteral("Security"), QStringLiteral("Startup")}));
+        QCOMPARE(written[QStringLiteral("Security")][QStringLiteral("Seq")], QStringLiteral("0"));
+        QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailFPath")],
+                 QStringLiteral("/usr/bin"));
+        QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailAdd")], QString(""));
+        QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("Top")], QStringLiteral("300"));
     }
 
     void saveRoutinesWriteTheirKeys()
