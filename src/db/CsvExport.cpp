@@ -2,7 +2,6 @@
 
 #include "db/ContactDb.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <array>
@@ -186,7 +185,7 @@ QString headerLine()
 
 } // namespace
 
-Result write(ContactDb& db, const QString& path)
+Result build(ContactDb& db)
 {
     Result result;
     const auto positions = fieldPositions(db, &result.error);
@@ -198,15 +197,10 @@ Result write(ContactDb& db, const QString& path)
         return result;
     }
 
-    // The new file is written beside the old one and takes its place only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     Encoder encoder;
     const QByteArray lineEnd("\r\n");
-    file.write(encoder.encode(headerLine(), result.unmappable) + lineEnd);
+    QByteArray& out = result.bytes;
+    out += encoder.encode(headerLine(), result.unmappable) + lineEnd;
 
     QString text;
     while (rows.next()) {
@@ -217,16 +211,12 @@ Result write(ContactDb& db, const QString& path)
             const QVariant value = rows.value((*positions)[size_t(i)]);
             appendField(text, i == SexField ? sexWord(value) : value.toString());
         }
-        file.write(encoder.encode(text, result.unmappable) + lineEnd);
+        out += encoder.encode(text, result.unmappable) + lineEnd;
         ++result.people;
     }
     if (!rows.ok()) {
-        file.cancelWriting();
         result.error = rows.errorText();
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = file.errorString();
+        result.bytes.clear();
         return result;
     }
     result.ok = true;

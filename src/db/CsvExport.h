@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class ContactDb;
 
-// Writes everybody, with the name of the meeting place, to a CSV file in Shift_JIS with CR LF
-// line ends: a header line, then one line per person of twenty quoted fields.
+// Everybody, with the name of the meeting place, as a CSV file in Shift_JIS with CR LF line
+// ends: a header line, then one line per person of twenty quoted fields.
 namespace CsvExport
 {
 
@@ -15,9 +16,12 @@ struct Result {
     // Characters that Shift_JIS has no code for; each was written as "?".
     int unmappable = 0;
     QString error;
+    // The whole file, when ok.
+    QByteArray bytes;
 };
 
-// Writes the whole file or nothing: on any failure the file is left as it was before.
-Result write(ContactDb& db, const QString& path);
+// Reads everybody and makes the file's contents; writing them is the caller's (all at once,
+// so that a failure leaves the previous file as it was).
+Result build(ContactDb& db);
 
 } // namespace CsvExport

@@ -97,7 +97,7 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& linkOrDbPath,
 }
 
 void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backupPath,
-                     const QString& compactPath)
+                     const QString& compactPath, const QString& csvPath)
 {
     const QString restoring = dbPath + QStringLiteral(".restoring");
     for (const QString& path : {compactPath, restoring}) {
@@ -105,7 +105,7 @@ void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backu
         files.remove(journalOf(path));
     }
     // Copies are written to "<target>.tmp-XXXXXX" before they are renamed into place.
-    for (const QString& target : {backupPath, restoring, compactPath}) {
+    for (const QString& target : {backupPath, restoring, compactPath, csvPath}) {
         const QFileInfo info(target);
         const QStringList temps = info.dir().entryList(
             {info.fileName() + QStringLiteral(".tmp-??????")}, QDir::Files | QDir::Hidden);

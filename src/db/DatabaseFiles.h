@@ -35,9 +35,10 @@ RestoreResult restoreFromBackup(FileOps& files, const QString& dbPath, const QSt
                                 QString* error = nullptr, QString* setAsidePath = nullptr,
                                 CurrentFile current = CurrentFile::MaybeDamaged);
 
-// Removes what an interrupted compaction, backup or restore left beside the database and the
-// backup: only the program's own temporary names, never a database or a backup.
+// Removes what an interrupted compaction, backup, restore or export left beside the database,
+// the backup and the export: only the program's own temporary names, never a database, a
+// backup or an export.
 void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backupPath,
-                     const QString& compactPath);
+                     const QString& compactPath, const QString& csvPath);
 
 } // namespace DatabaseFiles

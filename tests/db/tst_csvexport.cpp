@@ -46,13 +46,10 @@ private slots:
                       .other = {{QStringLiteral("Bikou"), remark}}});
         ContactDb db;
         QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
-        const QString csv = f.path(QStringLiteral("Memora.csv"));
-        const CsvExport::Result result = CsvExport::write(db, csv);
+        const CsvExport::Result result = CsvExport::build(db);
         QVERIFY(result.ok);
         QCOMPARE(result.unmappable, unmappable);
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<QByteArray> lines = result.bytes.split('\n');
         QCOMPARE(lines.size(), 3);
         // The remark is the eighteenth field.
         const QByteArray field = QByteArray(",\"\",\"") + bytes + QByteArray("\",");
@@ -68,13 +65,10 @@ private slots:
         f.addContact({.id = 2, .nickName = QStringLiteral("場所なし"), .place = 8});
         ContactDb db;
         QCOMPARE(db.open(f.path(QStringLiteral("Memora.mdb"))), ContactDb::OpenStatus::Ok);
-        const QString csv = f.path(QStringLiteral("Memora.csv"));
-        const CsvExport::Result result = CsvExport::write(db, csv);
+        const CsvExport::Result result = CsvExport::build(db);
         QVERIFY(result.ok);
         QCOMPARE(result.people, 2);
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = QStringDecoder("Shift_JIS").decode(file.readAll());
+        const QString text = QStringDecoder("Shift_JIS").decode(result.bytes);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4); // header, two people, and the end of the last line
         QVERIFY2(lines[1].startsWith(QStringLiteral("\"いる\",\"男\",\"\",\"駅前\",")),

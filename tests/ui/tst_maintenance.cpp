@@ -2,6 +2,7 @@
 
 #include "app/FileOps.h"
 #include "db/ContactDb.h"
+#include "db/CsvExport.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
@@ -22,7 +23,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTest>
@@ -273,6 +274,10 @@ public:
         return hit("rename", from) && FileOps::rename(from, to);
     }
     bool sync(const QString& path) override { return hit("sync", path) && FileOps::sync(path); }
+    bool writeFile(const QString& path, const QByteArray& bytes) override
+    {
+        return hit("writeFile", path) && FileOps::writeFile(path, bytes);
+    }
 
 private:
     // False when this is the step to fail.
@@ -293,36 +298,40 @@ private:
     std::function<void(const QString&)> m_spoil;
 };
 
-// For the child process: dies at a chosen step of the file operations, or half-way through a
-// copy. Message boxes count as steps too: the done message comes after the last file step.
+// For the child process: dies at a chosen step of the file operations, or half-way through the
+// writing of a copy or of the export (the real write, killed when half of it is on the disk).
+// Message boxes count as steps too: the done message comes after the last file step.
 class KillingFiles : public FileOps
 {
 public:
     KillingFiles(bool during, int at) : m_during(during), m_at(at) {}
 
-    void reach(const std::function<void()>& partial = {})
+    // `bytes`: what this step writes, for a step that can die half-way.
+    void reach(qint64 bytes = -1)
     {
         if (m_count++ != m_at)
             return;
-        if (m_during) {
-            if (!partial)
-                std::_Exit(4); // the table asks for a half-done step that has no halves
-            partial();
-        }
-        std::fflush(stdout);
-        ::kill(::getpid(), SIGKILL);
+        if (!m_during)
+            die();
+        if (bytes < 0)
+            std::_Exit(4); // the table asks for a half-done step that has no halves
+        m_killAfter = bytes / 2;
     }
 
     bool copy(const QString& from, const QString& to) override
     {
-        reach([&] { writeHalf(from, to); });
+        reach(QFileInfo(from).size());
         return FileOps::copy(from, to);
     }
     bool replace(const QString& from, const QString& to, const CopyCheck& accept) override
     {
-        // What the real replace has made when it dies before its rename.
-        reach([&] { writeHalf(from, to + QStringLiteral(".tmp-killed")); });
+        reach(QFileInfo(from).size());
         return FileOps::replace(from, to, accept);
+    }
+    bool writeFile(const QString& path, const QByteArray& bytes) override
+    {
+        reach(bytes.size());
+        return FileOps::writeFile(path, bytes);
     }
     bool remove(const QString& path) override
     {
@@ -340,15 +349,101 @@ public:
         return FileOps::sync(path);
     }
 
-private:
-    static void writeHalf(const QString& from, const QString& to)
+protected:
+    ssize_t writeSome(int fd, const char* data, size_t size) override
     {
-        const QByteArray bytes = readBytes(from);
-        writeBytes(to, bytes.left(bytes.size() / 2));
+        if (m_killAfter < 0)
+            return FileOps::writeSome(fd, data, size);
+        if (m_written >= m_killAfter)
+            die();
+        const ssize_t w =
+            FileOps::writeSome(fd, data, size_t(std::min<qint64>(qint64(size), m_killAfter - m_written)));
+        if (w > 0)
+            m_written += w;
+        return w;
+    }
+
+private:
+    static void die()
+    {
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
     }
     bool m_during;
     int m_at;
     int m_count = 0;
+    qint64 m_killAfter = -1;
+    qint64 m_written = 0;
+};
+
+// Writes `budget` bytes in all and then fails as a full disk does; or lets every write through
+// and fails the first sync of a file as a failing disk does.
+class FullDiskAt : public FileOps
+{
+public:
+    explicit FullDiskAt(qint64 budget, bool syncFails = false)
+        : m_budget(budget), m_syncFails(syncFails)
+    {
+    }
+    bool hit = false;
+
+protected:
+    ssize_t writeSome(int fd, const char* data, size_t size) override
+    {
+        if (m_syncFails)
+            return FileOps::writeSome(fd, data, size);
+        if (m_budget <= 0) {
+            hit = true;
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t w =
+            FileOps::writeSome(fd, data, size_t(std::min<qint64>(qint64(size), m_budget)));
+        if (w > 0)
+            m_budget -= w;
+        return w;
+    }
+    int syncFile(int fd, const QString& path) override
+    {
+        if (!m_syncFails || hit)
+            return FileOps::syncFile(fd, path);
+        hit = true;
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    qint64 m_budget;
+    bool m_syncFails;
+};
+
+// Records the syncs of files and folders, and the renames, in the order they happen.
+class SyncLog : public FileOps
+{
+public:
+    QStringList events;
+
+    bool rename(const QString& from, const QString& to) override
+    {
+        events << QStringLiteral("rename ") + QFileInfo(from).fileName() + QStringLiteral(" → ") +
+                      QFileInfo(to).fileName();
+        return FileOps::rename(from, to);
+    }
+
+protected:
+    int syncFile(int fd, const QString& path) override
+    {
+        // A temporary name's random part does not matter.
+        QString name = QFileInfo(path).fileName();
+        name.replace(QRegularExpression(QStringLiteral("\\.tmp-.{6}$")), QStringLiteral(".tmp-*"));
+        events << QStringLiteral("file ") + name;
+        return FileOps::syncFile(fd, path);
+    }
+    int syncFolder(int fd, const QString& folder) override
+    {
+        events << QStringLiteral("folder");
+        return FileOps::syncFolder(fd, folder);
+    }
 };
 
 // The child process of the kill tests: runs one operation on a program folder and prints the
@@ -359,6 +454,8 @@ int runChild(const QString& op, const QString& mode, int at, const QString& dir)
     state.ProgramDir = dir;
     auto files = std::make_unique<KillingFiles>(mode == u"during", at);
     KillingFiles* killer = files.get();
+    // "Yes" to opening the export starts nothing.
+    Launcher::setHook([](const Launcher::Call&) { return true; });
     state.Files = std::move(files);
     Dialogs::setMessageHook([killer](QMessageBox& box) -> int {
         std::printf("%s\n", box.text().toUtf8().constData());
@@ -374,6 +471,8 @@ int runChild(const QString& op, const QString& mode, int at, const QString& dir)
         Maintenance::BackUpDb(state, nullptr);
     else if (op == u"restore")
         Maintenance::RestoreFromBackup(state, nullptr);
+    else if (op == u"export")
+        Maintenance::ExportCsv(state, nullptr);
     else
         return 5;
     std::fflush(stdout);
@@ -1391,6 +1490,121 @@ private slots:
         QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
     }
 
+    // A write that fails at any byte of the backup's copy, the restore's copy or the export
+    // (as a full disk fails it), or a sync that fails, leaves every file as it was: the user is
+    // told why, and no temporary file stays.
+    void writeFailsAtAnyByte_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("where"); // first, second, half, last byte; or the sync
+        for (const char* op : {"backup", "restore", "export"}) {
+            for (const char* where : {"first byte", "second byte", "half", "last byte", "sync"})
+                QTest::addRow("%s: %s", op, where)
+                    << QString::fromLatin1(op) << QString::fromLatin1(where);
+        }
+    }
+    void writeFailsAtAnyByte()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, where);
+        addPeopleWithFreePages(*f, 30, 300);
+        QVERIFY(QFile::copy(db(), bak()));
+        f->exec(QStringLiteral("UPDATE TB_MstData SET NickName = NickName || '・今'"));
+        writeBytes(csv(), "old\r\n");
+        const QStringList rowsBefore = dump(db());
+        const QByteArray bakBefore = readBytes(bak());
+        qint64 size = 0;
+        QString target;
+        if (op == u"backup") {
+            size = QFileInfo(db()).size();
+            target = bak();
+        } else if (op == u"restore") {
+            size = QFileInfo(bak()).size();
+            target = db() + QStringLiteral(".restoring");
+        } else {
+            ContactDb probe;
+            QCOMPARE(probe.open(db()), ContactDb::OpenStatus::Ok);
+            size = CsvExport::build(probe).bytes.size();
+            target = csv();
+        }
+        const qint64 budget = where == u"first byte"    ? 0
+                              : where == u"second byte" ? 1
+                              : where == u"half"        ? size / 2
+                                                        : size - 1;
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        auto files = std::make_unique<FullDiskAt>(budget, where == u"sync");
+        FullDiskAt* disk = files.get();
+        f->state.Files = std::move(files);
+
+        Frm_Disk d(f->state, *w, w);
+        QPushButton* button = op == u"backup"    ? d.Cmd_BackUp
+                              : op == u"restore" ? d.Cmd_Repair
+                                                 : d.Cmd_CSV;
+        if (op != u"export")
+            f->dialogs.answer(QMessageBox::Yes);
+        f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QVERIFY(disk->hit);
+        const QString cause = systemError(QStringLiteral("書き込めません"), target,
+                                          where == u"sync" ? EIO : ENOSPC);
+        const QString expected = op == u"backup"    ? BackupFailed + cause
+                                 : op == u"restore" ? RestoreFailed + cause
+                                                    : exportFailed(dir(), cause);
+        QVERIFY(!f->dialogs.boxes.isEmpty());
+        verifyBox(f->dialogs.boxes.last(), expected, QMessageBox::Warning);
+        QCOMPARE(dump(db()), rowsBefore);
+        QCOMPARE(readBytes(bak()), bakBefore);
+        QCOMPARE(readBytes(csv()), QByteArray("old\r\n"));
+        QVERIFY(f->state.ContactDb->isOpen());
+        QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
+    }
+
+    // Every file written is synced before it takes its place, and its folder after: what is
+    // announced as done is on the disk.
+    void everyWriteIsSynced_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("compact") << "compact"
+                                 << QStringList{"file Memora_.mdb", "folder",
+                                                "rename Memora_.mdb → Memora.mdb", "folder"};
+        QTest::newRow("backup") << "backup" << QStringList{"file Memora.bak.tmp-*", "folder"};
+        QTest::newRow("restore")
+            << "restore"
+            << QStringList{"file Memora.mdb.restoring", "folder",
+                           "rename Memora.mdb.restoring → Memora.mdb", "folder"};
+        QTest::newRow("export") << "export" << QStringList{"file Memora.csv.tmp-*", "folder"};
+    }
+    void everyWriteIsSynced()
+    {
+        QFETCH(QString, op);
+        QFETCH(QStringList, events);
+        addPeopleWithFreePages(*f, 30, 300);
+        QVERIFY(QFile::copy(db(), bak()));
+        Frm_Main* w = f->start();
+        QVERIFY(w);
+        auto files = std::make_unique<SyncLog>();
+        SyncLog* log = files.get();
+        f->state.Files = std::move(files);
+
+        Frm_Disk d(f->state, *w, w);
+        QPushButton* button = op == u"compact"   ? d.Cmb_Compact
+                              : op == u"backup"  ? d.Cmd_BackUp
+                              : op == u"restore" ? d.Cmd_Repair
+                                                 : d.Cmd_CSV;
+        f->dialogs.answer(op == u"export" ? QMessageBox::No : QMessageBox::Yes);
+        if (op != u"export")
+            f->dialogs.answer(QMessageBox::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCOMPARE(f->dialogs.boxes.size(), op == u"export" ? 1 : 2);
+        QVERIFY2(!f->dialogs.boxes.last().text.contains(QStringLiteral("できませんでした")),
+                 qPrintable(f->dialogs.boxes.last().text));
+        QCOMPARE(log->events, events);
+    }
+
     // A real full disk: a small tmpfs holds the program folder. Needs the right to mount.
     void fullDisk_data()
     {
@@ -1470,7 +1684,7 @@ private slots:
                                                    mdb + QStringLiteral(".restoring"), ENOSPC);
         } else {
             Maintenance::ExportCsv(state, nullptr);
-            expected = exportFailed(mnt, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            expected = exportFailed(mnt, systemError(QStringLiteral("書き込めません"), mcsv, ENOSPC));
         }
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], expected, QMessageBox::Warning);
@@ -1523,6 +1737,14 @@ private slots:
                                                    << "before" << 3 << true;
         QTest::newRow("restore: to the end") << "restore"
                                              << "before" << 4 << false;
+        QTest::newRow("export: before the writing") << "export"
+                                                    << "before" << 0 << true;
+        QTest::newRow("export: half-way through the writing") << "export"
+                                                              << "during" << 0 << true;
+        QTest::newRow("export: before its message") << "export"
+                                                    << "before" << 1 << true;
+        QTest::newRow("export: to the end") << "export"
+                                            << "before" << 2 << false;
     }
     void killed()
     {
@@ -1537,6 +1759,13 @@ private slots:
         const QStringList backupRows = dump(bak());
         const QByteArray dbBefore = readBytes(db());
         const QByteArray bakBefore = readBytes(bak());
+        writeBytes(csv(), "old\r\n");
+        const QByteArray csvAfter = [&] {
+            ContactDb probe;
+            probe.open(db());
+            return CsvExport::build(probe).bytes;
+        }();
+        QVERIFY(!csvAfter.isEmpty());
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1570,18 +1799,27 @@ private slots:
             QVERIFY(backup == bakBefore || backup == dbBefore);
             if (!dies || at >= 1)
                 QCOMPARE(backup, dbBefore);
-        } else {
+        } else if (op == u"restore") {
             const QStringList now = dump(db());
             QVERIFY(now == oldRows || now == backupRows);
             if (!dies || at >= 3)
                 QCOMPARE(now, backupRows);
             QCOMPARE(readBytes(bak()), bakBefore);
+        } else {
+            QCOMPARE(readBytes(db()), dbBefore);
+            const QByteArray exported = readBytes(csv());
+            QVERIFY(exported == "old\r\n" || exported == csvAfter);
+            if (!dies || at >= 1)
+                QCOMPARE(exported, csvAfter);
         }
 
-        // The same operation run again finishes and leaves nothing behind.
+        // The next start clears what the killed run left, and the same operation run again
+        // finishes and leaves nothing behind.
+        QVERIFY(DatabaseSession::ClaimDatabase(f->state, nullptr));
+        QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
         QCOMPARE(DatabaseSession::OpenContactDb(f->state, nullptr),
                  DatabaseSession::OpenOutcome::Opened);
-        f->dialogs.answer(QMessageBox::Ok);
+        f->dialogs.answer(op == u"export" ? QMessageBox::No : QMessageBox::Ok);
         if (op == u"compact") {
             Maintenance::CompactDb(f->state, nullptr);
             QCOMPARE(f->dialogs.texts(), QStringList{CompactDone});
@@ -1590,11 +1828,15 @@ private slots:
             Maintenance::BackUpDb(f->state, nullptr);
             QCOMPARE(f->dialogs.texts(), QStringList{backupDone(dir())});
             QCOMPARE(readBytes(bak()), readBytes(db()));
-        } else {
+        } else if (op == u"restore") {
             QCOMPARE(Maintenance::RestoreFromBackup(f->state, nullptr),
                      DatabaseSession::RestoreDone);
             QCOMPARE(f->dialogs.texts(), QStringList{RestoreDone});
             QCOMPARE(dump(db()), backupRows);
+        } else {
+            Maintenance::ExportCsv(f->state, nullptr);
+            QCOMPARE(f->dialogs.texts(), QStringList{exportDone(dir(), 0)});
+            QCOMPARE(readBytes(csv()), csvAfter);
         }
         QVERIFY(f->state.ContactDb->isOpen());
         QVERIFY2(strayFiles(dir()).isEmpty(), qPrintable(strayFiles(dir()).join(u' ')));
@@ -1671,9 +1913,7 @@ private slots:
         QString detail;
         if (cause == u"folder") {
             QVERIFY(QDir(dir()).mkdir(QStringLiteral("Memora.csv")));
-            QSaveFile probe(csv());
-            QVERIFY(!probe.open(QIODevice::WriteOnly));
-            detail = probe.errorString();
+            detail = systemError(QStringLiteral("名前を変更できません"), csv(), EISDIR);
         } else {
             writeBytes(csv(), "old\r\n");
             f->exec(QStringLiteral("DROP TABLE TB_ContactPosition"));

@@ -407,7 +407,7 @@ private slots:
         const QStringList ours = {"Memora_.mdb",           "Memora_.mdb-journal",
                                   "Memora.mdb.restoring",  "Memora.mdb.restoring-journal",
                                   "Memora.bak.tmp-a1B2c3", "Memora.mdb.restoring.tmp-XyZ123",
-                                  "Memora_.mdb.tmp-000000"};
+                                  "Memora_.mdb.tmp-000000", "Memora.csv.tmp-Q9w8E7"};
         const QStringList others = {"Memora.bak", "Memora.mdb.damaged-20260101-120000",
                                     "Memora.bak.tmp-longer-name", "Memora.csv", "memo.txt"};
         QVERIFY(QFile::copy(f->path(QStringLiteral("Memora.mdb")), f->path("Memora.bak")));

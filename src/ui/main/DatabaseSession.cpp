@@ -49,7 +49,7 @@ bool ClaimDatabase(AppState& state, QWidget* parent)
     if (lock->isLocked())
         state.DatabaseLock = std::move(lock);
     DatabaseFiles::removeLeftovers(*state.Files, state.databasePath(), state.backupPath(),
-                                   state.compactPath());
+                                   state.compactPath(), state.csvPath());
     return true;
 }
 

@@ -256,8 +256,13 @@ void ExportCsv(AppState& state, QWidget* parent)
 {
     BusyCursor::on();
     const QString path = state.csvPath();
-    const CsvExport::Result result =
-        state.ContactDb ? CsvExport::write(*state.ContactDb, path) : CsvExport::Result{};
+    CsvExport::Result result =
+        state.ContactDb ? CsvExport::build(*state.ContactDb) : CsvExport::Result{};
+    // The new file takes the place of the old one only when complete.
+    if (result.ok && !state.Files->writeFile(path, result.bytes)) {
+        result.ok = false;
+        result.error = state.Files->errorString();
+    }
     BusyCursor::off();
     if (!result.ok) {
         Dialogs::notice(parent, QStringLiteral("CSVファイル「") + nativePath(path) +
