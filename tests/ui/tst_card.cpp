@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -332,6 +334,7 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::newRow("gone from its folder") << "gone" << false << false;
         QTest::newRow("folder not there (drive not mounted)") << "no folder" << false << true;
+        QTest::newRow("folder not readable") << "unreadable folder" << false << true;
         QTest::newRow("not a picture") << "text" << false << true;
         QTest::newRow("a FIFO") << "fifo" << false << true;
         QTest::newRow("a folder") << "folder" << false << true;
@@ -356,7 +359,17 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         } else if (kind == u"huge bmp") {
             makeHugeBmp(path, 6000, 6000);
+        } else if (kind == u"unreadable folder") {
+            if (::geteuid() == 0)
+                QSKIP("root reads every folder; scripts/test runs this as an ordinary user too");
+            QVERIFY(QDir().mkdir(f->path(QStringLiteral("private"))));
+            path = makePicture(f->path(QStringLiteral("private/photo.bmp")), {40, 30}, Qt::red);
+            QVERIFY(::chmod(QFile::encodeName(f->path(QStringLiteral("private"))).constData(),
+                            0) == 0);
         }
+        auto giveBack = qScopeGuard([&] {
+            ::chmod(QFile::encodeName(f->path(QStringLiteral("private"))).constData(), 0700);
+        });
         f->addContact(
             {.id = 1,
              .nickName = QStringLiteral("写真の人"),

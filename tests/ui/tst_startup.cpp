@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QListWidget>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace
 {
@@ -257,6 +259,9 @@ private slots:
                                             << "missing" << false << QStringList{warning};
         QTest::newRow("locked, backup") << "locked"
                                         << "good" << false << QStringList{warning};
+        // May hold newer data than the backup: never replaced.
+        QTest::newRow("unreadable, backup") << "unreadable"
+                                            << "good" << false << QStringList{warning};
         QTest::newRow("garbage, garbage backup")
             << "garbage"
             << "garbage" << false
@@ -312,6 +317,15 @@ private slots:
             writeBytes(db + QStringLiteral("-journal"), strayJournal);
         const QByteArray dbBefore = readBytes(db);
         const QByteArray bakBefore = readBytes(bak);
+        if (database == u"unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file; scripts/test runs this as an ordinary user too");
+            QVERIFY(QFile::setPermissions(db, {}));
+        }
+        auto giveBack = qScopeGuard([&] {
+            if (database == u"unreadable")
+                QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        });
 
         sqlite3* locker = nullptr;
         if (database == u"locked") {
@@ -354,7 +368,9 @@ private slots:
             QCOMPARE(readBytes(f->path(aside.first())), dbBefore);
         } else {
             QVERIFY(aside.isEmpty());
-            if (database == u"garbage" || database == u"locked")
+            if (database == u"unreadable")
+                QVERIFY(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner));
+            if (database == u"garbage" || database == u"locked" || database == u"unreadable")
                 QCOMPARE(readBytes(db), dbBefore); // untouched
         }
         QVERIFY(!QFile::exists(db + QStringLiteral(".restoring")));
