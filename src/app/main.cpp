@@ -7,10 +7,44 @@
 #include "platform/UiFont.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
+
+namespace
+{
+
+// For the start-up benchmark: the program leaves once the main window's first expose event has
+// been handled, that is once the window has been painted, on the next turn of the event loop.
+// bench/bare_window leaves the same way.
+class CloseAfterFirstExpose : public QObject
+{
+public:
+    explicit CloseAfterFirstExpose(QWidget& window) : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_seen && event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
+            m_window.windowHandle()->isExposed()) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [this] {
+                m_window.close();
+                QApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    bool m_seen = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,6 +65,9 @@ int main(int argc, char** argv)
     std::unique_ptr<Frm_Main> window = StartUp(state, settings);
     if (!window)
         return 1;
+    CloseAfterFirstExpose closeWhenShown(*window);
+    if (qEnvironmentVariableIntValue("PIPORA_EXIT_WHEN_SHOWN") == 1)
+        app.installEventFilter(&closeWhenShown);
     window->show();
 
     // The enlarged photo may outlive the main window: the program ends once both are gone.
@@ -42,13 +79,6 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, quitWhenNoWindowLeft);
     Frm_View::setClosedHook([&] { QTimer::singleShot(0, &app, quitWhenNoWindowLeft); });
 
-    // For the start-up benchmark: leave as soon as the filled window has been painted.
-    if (qEnvironmentVariableIntValue("PIPORA_EXIT_WHEN_SHOWN") == 1)
-        QTimer::singleShot(0, &app, [&window] {
-            window->repaint();
-            window->close();
-            QApplication::quit();
-        });
     const int result = QApplication::exec();
     Frm_View::setClosedHook({});
     return result;
