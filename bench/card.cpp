@@ -1,6 +1,7 @@
-// Times showing one person's card whose three photos are large camera pictures.
+// Times showing one person's card whose three photos are large camera pictures: one untimed
+// showing, then TIMES timed ones, each decoding the three files again.
 //   card PROGRAM_DIR PHOTO1 PHOTO2 PHOTO3 [TIMES]
-// Prints the median and the fastest showing in milliseconds.
+// Prints the milliseconds of each timed showing on one line.
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
@@ -14,6 +15,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: card PROGRAM_DIR PHOTO1 PHOTO2 PHOTO3 [TIMES]\n";
         return 2;
     }
-    const int times = argc > 5 ? std::max(3, atoi(argv[5])) : 7;
+    const int times = argc > 5 ? std::max(1, atoi(argv[5])) : 5;
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
 
@@ -43,16 +45,18 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
+    for (int i = 0; i <= times; ++i) {
         QElapsedTimer t;
         t.start();
         window->ShowContactCard(1);
         QApplication::processEvents();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (i > 0)
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    QTextStream(stdout) << QString::number(ms[ms.size() / 2], 'f', 1) << ' '
-                        << QString::number(ms.front(), 'f', 1) << '\n';
+    QTextStream out(stdout);
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        out << (i ? " " : "") << QString::number(ms[i], 'f', 3);
+    out << '\n';
     window->close();
     return 0;
 }

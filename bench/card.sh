@@ -1,43 +1,54 @@
 #!/usr/bin/env bash
 # Showing a card with three 6000 x 4000 JPEG photos, beside djpeg decoding the same three
-# files at 1/8 scale (libjpeg-turbo's own tool), in one run.
+# files at 1/8 scale (libjpeg-turbo's own tool). bench/card times each showing inside its
+# process; a djpeg sample is its three processes, from the first start to the last exit. They
+# run in rounds, one card process and as many djpeg samples in turn, so that a busy machine
+# weighs on both alike. Prints a table of figures; asserts nothing.
 #   bench/card.sh [BUILD_DIR]
+# RUNS (default 11) sets the number of timed rounds, PER_ROUND (default 3) the timed showings
+# and djpeg samples in each; one untimed round comes first, and each card process starts with
+# one untimed showing.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=${1:-$here/../build}
+runs=${RUNS:-11}
+per_round=${PER_ROUND:-3}
 
-if ! command -v djpeg >/dev/null && ((EUID == 0)) && command -v apt-get >/dev/null; then
-    apt-get install -y -qq libjpeg-turbo-progs >/dev/null || true
-fi
+need djpeg libjpeg-turbo-progs
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/pipora-card.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+samples=$tmp/samples
+mkdir "$samples"
 cp "$build"/program/*.ico "$tmp/"
 "$build/tools/make_empty_db" "$tmp/Memora.mdb"
 for i in 1 2 3; do
     "$build/bench/make_photo" "$tmp/photo$i.jpg" 6000 4000 "$i"
 done
 
-read -r median fastest < <(QT_QPA_PLATFORM=offscreen "$build/bench/card" "$tmp" \
-    "$tmp/photo1.jpg" "$tmp/photo2.jpg" "$tmp/photo3.jpg" 7)
+djpeg_three() {
+    djpeg -scale 1/8 -outfile /dev/null "$tmp/photo1.jpg" &&
+        djpeg -scale 1/8 -outfile /dev/null "$tmp/photo2.jpg" &&
+        djpeg -scale 1/8 -outfile /dev/null "$tmp/photo3.jpg"
+}
 
-if command -v djpeg >/dev/null; then
-    runs=()
-    for _ in 1 2 3 4 5 6 7; do
-        start=$(date +%s%N)
-        for i in 1 2 3; do djpeg -scale 1/8 -outfile /dev/null "$tmp/photo$i.jpg"; done
-        end=$(date +%s%N)
-        runs+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')")
+command -v djpeg >/dev/null ||
+    mark_failed djpeg "djpeg is not installed: apt-get install libjpeg-turbo-progs"
+for ((i = 0; i <= runs; i++)); do
+    keep=$((i > 0))
+    time_inside card $keep env QT_QPA_PLATFORM=offscreen "$build/bench/card" "$tmp" \
+        "$tmp/photo1.jpg" "$tmp/photo2.jpg" "$tmp/photo3.jpg" "$per_round"
+    for ((j = 0; j < per_round; j++)); do
+        time_process djpeg $keep djpeg_three
     done
-    dmed=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n 4p)
-    dmin=$(printf '%s\n' "${runs[@]}" | sort -n | head -1)
-else
-    dmed="n/a"; dmin="n/a"
-fi
+done
 
-printf 'Card with three 6000 x 4000 JPEG photos; milliseconds, 7 runs\n'
-printf '  %-50s %10s %10s\n' "" median min
-printf '  %-50s %10s %10s\n' "pipora, card shown (offscreen)" "$median" "$fastest"
-printf '  %-50s %10s %10s\n' "djpeg -scale 1/8, the three files" "$dmed" "$dmin"
-if [ "$dmed" != "n/a" ]; then
-    awk -v a="$median" -v b="$dmed" 'BEGIN { r = a / b; printf "goal: card ≤ 1.5 × djpeg: ratio %.2f (%s)\n", r, (r <= 1.5 ? "met" : "not met") }'
-fi
+echo "Card with three 6000 x 4000 JPEG photos ($(du -k "$tmp/photo1.jpg" | cut -f1) KiB each)."
+echo "$runs rounds after one warm-up round, each one card process ($per_round showings) and" \
+    "$per_round djpeg samples in turn; milliseconds."
+table_head
+row "pipora: the card shown with its photos (offscreen, own clock)" card
+row "djpeg -scale 1/8: the three files (3 processes, starts included)" djpeg
+echo
+goal "card" card djpeg 1.5 "djpeg"

@@ -1,7 +1,11 @@
-// Times the maintenance window's three longer operations on a program folder: the CSV export,
-// compacting and backing up, each run to its end with its messages answered at once.
-//   maintenance PROGRAM_DIR [TIMES]
-// Prints one line per operation: its name, the median and the fastest run in milliseconds.
+// Times one of the maintenance window's three longer operations on a program folder: the CSV
+// export, compacting or backing up, run to its end with its messages answered at once. The
+// clock runs inside this process, from the operation's start until it returns (compacting
+// returns with the new file open), with the database already open and checked beforehand, as
+// it is in a running pipora.
+//   maintenance PROGRAM_DIR export|compact|backup
+// Prints the milliseconds it took. bench/maintenance.sh runs it once per sample, in turn with
+// the references, so that a busy machine weighs on both alike.
 #include "ui/maintenance/Maintenance.h"
 #include "app/AppState.h"
 #include "db/ContactDb.h"
@@ -14,18 +18,15 @@
 #include <QMessageBox>
 #include <QTextStream>
 
-#include <algorithm>
 #include <functional>
-#include <vector>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: maintenance PROGRAM_DIR [TIMES]\n";
+    if (argc != 3) {
+        QTextStream(stderr) << "usage: maintenance PROGRAM_DIR export|compact|backup\n";
         return 2;
     }
-    const int times = argc > 2 ? std::max(3, atoi(argv[2])) : 7;
 
     AppState state;
     state.ProgramDir = QString::fromLocal8Bit(argv[1]);
@@ -40,32 +41,29 @@ int main(int argc, char** argv)
     if (DatabaseSession::OpenContactDb(state, nullptr) != DatabaseSession::OpenOutcome::Opened)
         return 1;
 
-    const std::pair<const char*, std::function<void()>> operations[] = {
-        {"export", [&] { Maintenance::ExportCsv(state, nullptr); }},
-        {"compact", [&] { Maintenance::CompactDb(state, nullptr); }},
-        {"backup", [&] { Maintenance::BackUpDb(state, nullptr); }},
-    };
-    QTextStream out(stdout);
-    for (const auto& [name, run] : operations) {
-        std::vector<double> ms;
-        // One untimed run first, so that every timed run finds the files in the page cache.
-        for (int i = 0; i <= times; ++i) {
-            shown.clear();
-            QElapsedTimer t;
-            t.start();
-            run();
-            if (i > 0)
-                ms.push_back(double(t.nsecsElapsed()) / 1e6);
-            // Each operation ends with exactly one message: its completion.
-            if (shown.size() != 1 || shown.first().contains(QStringLiteral("できませんでした"))) {
-                QTextStream(stderr) << name << " failed: " << shown.join(u'|') << '\n';
-                return 1;
-            }
-        }
-        std::sort(ms.begin(), ms.end());
-        out << name << ' ' << QString::number(ms[ms.size() / 2], 'f', 1) << ' '
-            << QString::number(ms.front(), 'f', 1) << '\n';
+    const QByteArray name = argv[2];
+    std::function<void()> run;
+    if (name == "export")
+        run = [&] { Maintenance::ExportCsv(state, nullptr); };
+    else if (name == "compact")
+        run = [&] { Maintenance::CompactDb(state, nullptr); };
+    else if (name == "backup")
+        run = [&] { Maintenance::BackUpDb(state, nullptr); };
+    else {
+        QTextStream(stderr) << "unknown operation " << name << '\n';
+        return 2;
     }
+
+    QElapsedTimer t;
+    t.start();
+    run();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    // Each operation ends with exactly one message: its completion.
+    if (shown.size() != 1 || shown.first().contains(QStringLiteral("できませんでした"))) {
+        QTextStream(stderr) << name << " failed: " << shown.join(u'|') << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QString::number(ms, 'f', 3) << '\n';
     state.ContactDb->close();
     return 0;
 }

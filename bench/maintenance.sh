@@ -1,86 +1,119 @@
 #!/usr/bin/env bash
-# The maintenance window on a 32,767-person file, each operation beside the tool that does the
-# bare job: the CSV export beside the sqlite3 shell's CSV of the same join piped through iconv
-# into code page 932, compacting beside the shell's VACUUM INTO, backing up beside cp.
+# The maintenance window's CSV export, compacting and backing up, each beside the bare job done
+# by other means, timed the same way: pipora's operations by bench/maintenance inside its
+# process; VACUUM INTO by the sqlite3 shell's .timer; the copies and the synced and checked
+# VACUUM INTO by bench/maintenance_reference inside its process. Only the export's reference,
+# a pipeline of two processes, is timed from start to exit. Everything runs in rounds, one run
+# of each row in turn, so that a busy machine weighs on all rows alike.
 # Prints a table of figures; asserts nothing.
 #   bench/maintenance.sh [BUILD_DIR]
-# RUNS (default 7) sets the number of timed runs per row, after one untimed warm-up run.
+# RUNS (default 11) sets the number of timed rounds, after one untimed warm-up round.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=${1:-$here/../build}
-runs=${RUNS:-7}
+runs=${RUNS:-11}
+contacts=32767
 
-if ! command -v sqlite3 >/dev/null && ((EUID == 0)) && command -v apt-get >/dev/null; then
-    apt-get install -y -qq sqlite3 >/dev/null || true
-fi
+need sqlite3 sqlite3
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/pipora-maintenance.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/program" "$tmp/shell"
+samples=$tmp/samples
+mkdir "$samples" "$tmp/program" "$tmp/compact" "$tmp/ref"
 cp "$build"/program/*.ico "$tmp/program/"
-"$build/tools/make_sample_data" --no-birthday-on "$(date +%m/%d)" "$tmp/program/Memora.mdb"
-cp "$tmp/program/Memora.mdb" "$tmp/shell/Memora.mdb"
-size=$(stat -c %s "$tmp/program/Memora.mdb")
+cp "$build"/program/*.ico "$tmp/compact/"
+full=$tmp/ref/full.mdb
+sparse=$tmp/ref/sparse.mdb
+"$build/tools/make_sample_data" --contacts "$contacts" --no-birthday-on "$(date +%m/%d)" "$full"
+cp "$full" "$tmp/program/Memora.mdb"
 
-# Microseconds since the epoch without starting a process.
-now_us() { REPLY=${EPOCHREALTIME//[^0-9]/}; }
+sql() { sqlite3 -batch -init /dev/null "$@"; }
 
-# Runs a shell command RUNS times after one warm-up; prints "median min" in milliseconds.
-measure() {
-    local samples=() i t0
-    for ((i = 0; i <= runs; i++)); do
-        now_us && t0=$REPLY
-        bash -c "$1" >/dev/null
-        now_us
-        ((i > 0)) && samples+=($((REPLY - t0)))
+# Compacting needs a file with space to give back: the third of the people added last are
+# deleted, which frees their pages to the free list without VACUUM.
+if command -v sqlite3 >/dev/null; then
+    cp "$full" "$sparse"
+    sql "$sparse" "DELETE FROM TB_MstData WHERE ID > $((contacts * 2 / 3))"
+    sync "$sparse"
+    sparse_people=$(sql "$sparse" "SELECT COUNT(*) FROM TB_MstData")
+    sparse_free=$(sql "$sparse" "PRAGMA freelist_count")
+    sparse_pages=$(sql "$sparse" "PRAGMA page_count")
+else
+    for side in compact ref-vacuum ref-vacuum-synced ref-vacuum-checked ref-export; do
+        mark_failed "$side" "sqlite3 is not installed: apt-get install sqlite3"
     done
-    printf '%s\n' "${samples[@]}" | sort -n | awk '
-        { v[NR] = $1 }
-        END {
-            median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%.1f %.1f\n", median / 1000, v[1] / 1000
-        }'
-}
-
-declare -A ours
-while read -r name median fastest; do
-    ours[$name]="$median $fastest"
-done < <(QT_QPA_PLATFORM=offscreen "$build/bench/maintenance" "$tmp/program" "$runs")
+fi
 
 query="SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_ContactPosition INNER JOIN TB_MstData ON TB_ContactPosition.ContactPositionCD = TB_MstData.ContactPositionCD;"
-db="$tmp/shell/Memora.mdb"
-if command -v sqlite3 >/dev/null; then
-    ref_export=$(measure "sqlite3 -csv -header '$db' '$query' | iconv -c -f UTF-8 -t CP932 > '$tmp/shell/Memora.csv'")
-    ref_compact=$(measure "rm -f '$tmp/shell/copy.mdb' && sqlite3 '$db' \"VACUUM INTO '$tmp/shell/copy.mdb'\"")
-    # What the program adds to a bare VACUUM INTO for safety: the copy synced and checked.
-    safe_compact=$(measure "rm -f '$tmp/shell/copy.mdb' && sqlite3 '$db' \"VACUUM INTO '$tmp/shell/copy.mdb'\" && sync '$tmp/shell/copy.mdb' && sqlite3 '$tmp/shell/copy.mdb' 'PRAGMA quick_check'")
-else
-    ref_export="n/a n/a"
-    ref_compact="n/a n/a"
-    safe_compact="n/a n/a"
+export_pipeline() {
+    sql -csv -header "$full" "$query" | iconv -c -f UTF-8 -t CP932 >"$tmp/ref/Memora.csv"
+}
+
+# The shell checks the file first, as pipora and maintenance_reference have before their
+# clocks start, then times VACUUM INTO alone.
+shell_vacuum() {
+    rm -f "$tmp/ref/vacuumed.mdb"
+    printf 'PRAGMA quick_check;\n.timer on\nVACUUM INTO %s;\n' "'$tmp/ref/vacuumed.mdb'" |
+        sql "$sparse" 2>&1 | sed -n 's/^Run Time: real \([0-9.]*\).*/\1/p' |
+        awk '{ printf "%.3f\n", $1 * 1000 } END { if (NR != 1) exit 1 }'
+}
+
+# Every compaction starts from the file with free pages, written and synced before the clock.
+restore_sparse() {
+    cp "$sparse" "$tmp/compact/Memora.mdb" && sync "$tmp/compact/Memora.mdb"
+}
+
+ours() { QT_QPA_PLATFORM=offscreen "$build/bench/maintenance" "$@"; }
+reference() { "$build/bench/maintenance_reference" "$@"; }
+
+for ((i = 0; i <= runs; i++)); do
+    keep=$((i > 0))
+    time_inside export $keep ours "$tmp/program" export
+    time_process ref-export $keep export_pipeline
+
+    if [[ -e $sparse ]]; then
+        restore_sparse
+        time_inside compact $keep ours "$tmp/compact" compact
+        time_inside ref-vacuum $keep shell_vacuum
+        time_inside ref-vacuum-synced $keep reference vacuum-synced "$sparse" "$tmp/ref/synced.mdb"
+        time_inside ref-vacuum-checked $keep \
+            reference vacuum-checked "$sparse" "$tmp/ref/checked.mdb"
+    fi
+
+    time_inside backup $keep ours "$tmp/program" backup
+    time_inside ref-copy $keep reference copy "$full" "$tmp/ref/Memora.bak"
+    time_inside ref-copy-synced $keep reference copy-synced "$full" "$tmp/ref/synced.bak"
+    time_inside ref-copy-checked $keep reference copy-checked "$full" "$tmp/ref/checked.bak"
+done
+
+size() { stat -c %s "$1" 2>/dev/null || echo "?"; }
+echo "Maintenance: export and backup of a file of $contacts people ($(size "$full") bytes)."
+if [[ -e $sparse ]]; then
+    echo "Compacting: the same file less the people with an ID above $((contacts * 2 / 3))" \
+        "($sparse_people left): $(size "$sparse") bytes, $sparse_free of $sparse_pages pages free."
+    echo "After compacting: pipora's file $(size "$tmp/compact/Memora.mdb") bytes," \
+        "$(sql "$tmp/compact/Memora.mdb" "PRAGMA freelist_count") pages free;" \
+        "the shell's VACUUM INTO $(size "$tmp/ref/vacuumed.mdb") bytes."
 fi
-ref_backup=$(measure "cp '$db' '$tmp/shell/Memora.bak'")
-safe_backup=$(measure "cp '$db' '$tmp/shell/Memora.bak' && sync '$tmp/shell/Memora.bak'")
-
-row() { printf '  %-58s %10s %10s\n' "$1" "$2" "$3"; }
-ratio() {
-    awk -v a="$1" -v b="$2" -v what="$3" 'BEGIN {
-        if (b == "n/a" || b == 0) { printf "goal: %s ≤ 1.5 × reference: n/a\n", what; exit }
-        r = a / b; printf "goal: %s ≤ 1.5 × reference: ratio %.2f (%s)\n", what, r, (r <= 1.5 ? "met" : "not met") }'
-}
-
-printf 'Maintenance on %s contacts (file of %s bytes); milliseconds, %s runs\n' 32767 "$size" "$runs"
-row "" median min
-# shellcheck disable=SC2086
-{
-    row "pipora, CSV export (offscreen)" ${ours[export]}
-    row "sqlite3 -csv of the join | iconv -t CP932" $ref_export
-    row "pipora, compacting (offscreen)" ${ours[compact]}
-    row "sqlite3 VACUUM INTO" $ref_compact
-    row "  (for scale: VACUUM INTO, sync, quick_check of the copy)" $safe_compact
-    row "pipora, backing up (offscreen)" ${ours[backup]}
-    row "cp" $ref_backup
-    row "  (for scale: cp, then sync of the copy)" $safe_backup
-}
-ratio "${ours[export]% *}" "${ref_export% *}" "export"
-ratio "${ours[compact]% *}" "${ref_compact% *}" "compacting"
-ratio "${ours[backup]% *}" "${ref_backup% *}" "backing up"
+echo "$runs rounds after one warm-up round, one run of each row in turn; milliseconds, timed" \
+    "inside the process unless said otherwise."
+table_head
+row "pipora: CSV export (offscreen)" export
+row "  sqlite3 -csv of the join | iconv -t CP932 (2 processes, starts incl)" ref-export
+row "pipora: compacting (offscreen)" compact
+row "  sqlite3 shell: VACUUM INTO alone (.timer, 1 ms)" ref-vacuum
+row "  reference: VACUUM INTO, fsync, rename, fsync folder" ref-vacuum-synced
+row "  reference: the same with quick_check and row counts before rename" ref-vacuum-checked
+row "pipora: backing up (offscreen)" backup
+row "  reference: copy as cp does, no sync" ref-copy
+row "  reference: copy to temp, fsync, rename, fsync folder" ref-copy-synced
+row "  reference: the same with quick_check and row counts before rename" ref-copy-checked
+echo
+goal "export" export ref-export 1.5 "sqlite3 | iconv"
+goal "compacting" compact ref-vacuum-synced 1.5 "VACUUM INTO with the same syncs and rename"
+ratio "for scale, compacting / VACUUM INTO alone" compact ref-vacuum
+ratio "for scale, compacting / the same steps with the checks" compact ref-vacuum-checked
+goal "backing up" backup ref-copy-synced 1.5 "copy with the same syncs and rename"
+ratio "for scale, backing up / copy alone" backup ref-copy
+ratio "for scale, backing up / the same steps with the checks" backup ref-copy-checked

@@ -1,7 +1,10 @@
-// Times one press of the sex button on a loaded main window: the list is refilled for the new
-// filter. Prints the median and the fastest of the presses in milliseconds.
+// Times the presses of the sex button that list the men on a loaded main window: the list is
+// refilled for the new filter. Presses go round everybody -> men -> women -> everybody; one
+// untimed round comes first, then PRESSES timed ones.
 //   refill PROGRAM_DIR [PRESSES]
 // PROGRAM_DIR holds Memora.mdb and the icon files; the settings go to a temporary folder.
+// Prints "rows N", the rows each timed press left in the list, then "ms" and the milliseconds
+// of each timed press.
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
@@ -17,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -27,7 +31,7 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: refill PROGRAM_DIR [PRESSES]\n";
         return 2;
     }
-    const int presses = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
+    const int presses = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
 
@@ -41,20 +45,28 @@ int main(int argc, char** argv)
     window->show();
     QApplication::processEvents();
 
-    // Presses cycle everybody -> men -> women -> everybody; time the ones that list men.
+    // The clock stops once the list is filled and the events the press posted (its repaint among
+    // them) have been handled.
     std::vector<double> ms;
-    for (int i = 0; i < presses * 3; ++i) {
-        const bool timed = state.SexFilter == 3;
+    std::set<int> rows;
+    for (int i = 0; i < (presses + 1) * 3; ++i) {
+        const bool timed = i >= 3 && state.SexFilter == 3;
         QElapsedTimer t;
         t.start();
         window->Cmd_SEX->click();
         QApplication::processEvents();
-        if (timed)
+        if (timed) {
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            rows.insert(window->Lst_Name->count());
+        }
     }
-    std::sort(ms.begin(), ms.end());
-    out << QString::number(ms[ms.size() / 2], 'f', 1) << ' ' << QString::number(ms.front(), 'f', 1)
-        << ' ' << window->Lst_Name->count() << '\n';
+    out << "rows";
+    for (int n : rows)
+        out << ' ' << n;
+    out << "\nms";
+    for (double m : ms)
+        out << ' ' << QString::number(m, 'f', 3);
+    out << '\n';
     window->close();
     return 0;
 }

@@ -1,70 +1,52 @@
 #!/usr/bin/env bash
 # Start-up of pipora on a full-size address book, next to the floor it stands on: a bare Qt
 # window that shows itself and quits, plus the queries of our start-up run by the sqlite3
-# shell on the same file. Prints a table of figures; asserts nothing.
+# shell on the same file. All three are whole processes timed from start to exit, run in turn
+# (pipora, bare window, sqlite3, pipora, ...) so that a busy machine weighs on all alike.
+# Prints a table of figures; asserts nothing.
 #
 #   bench/startup.sh [BUILD_DIR]     BUILD_DIR defaults to build/ beside bench/
 #
-# It builds nothing: run `cmake --build build` first. RUNS (default 7) sets the number of timed
-# runs per row; each row also gets one untimed warm-up run, so that every row starts with the
-# files in the page cache.
+# It builds nothing: run `cmake --build build` first. RUNS (default 11) sets the number of timed
+# rounds; one untimed warm-up round comes first, so that every row starts with the files in the
+# page cache.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-runs=${RUNS:-7}
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
+runs=${RUNS:-11}
 limit=60 # seconds before a run counts as hung
 contacts=32767
 places=200
 
-# Microseconds since the epoch, without starting a process: a fork would cost as much as some
-# of what is timed here. The separator of EPOCHREALTIME follows the locale; drop it either way.
-now_us() { REPLY=${EPOCHREALTIME//[^0-9]/}; }
-
-# Runs a command RUNS times after one warm-up and prints "median min" in milliseconds, or "n/a"
-# and the reason when a run fails or hangs. Every run starts from an empty settings store, as
-# the first start on a new machine does.
-measure() {
-    local samples=() i t0 rc
+# RUNS + 1 rounds on one Qt platform plugin; the first is not kept. Every run starts from an
+# empty settings store, as the first start on a new machine does. The sides are named
+# PLATFORM-pipora, PLATFORM-bare and PLATFORM-sqlite.
+measure_rounds() {
+    local platform=$1 i keep
+    export QT_QPA_PLATFORM=$platform XDG_CONFIG_HOME=$tmp/config PIPORA_EXIT_WHEN_SHOWN=1
+    command -v sqlite3 >/dev/null ||
+        mark_failed "$platform-sqlite" "sqlite3 is not installed: apt-get install sqlite3"
     for ((i = 0; i <= runs; i++)); do
+        keep=$((i > 0))
         rm -rf "$tmp/config" && mkdir -p "$tmp/config"
-        rc=0
-        now_us && t0=$REPLY
-        timeout -k 5 "$limit" "$@" >/dev/null 2>"$tmp/stderr" || rc=$?
-        now_us
-        if ((rc == 124)); then
-            echo "n/a (still running after ${limit} s)"
-            return
-        elif ((rc != 0)); then
-            echo "n/a (exit status $rc: $(head -c 120 "$tmp/stderr" | tr '\n' ' '))"
-            return
-        fi
-        if ((i > 0)); then
-            samples+=($((REPLY - t0)))
-        fi
+        time_process "$platform-pipora" $keep timeout -k 5 "$limit" "$tmp/program/pipora"
+        rm -rf "$tmp/config" && mkdir -p "$tmp/config"
+        time_process "$platform-bare" $keep timeout -k 5 "$limit" "$tmp/bare_window"
+        rm -rf "$tmp/config" && mkdir -p "$tmp/config"
+        time_process "$platform-sqlite" $keep timeout -k 5 "$limit" \
+            sqlite3 -batch -init /dev/null "$tmp/program/Memora.mdb" ".read '$tmp/startup.sql'"
     done
-    printf '%s\n' "${samples[@]}" | sort -n | awk '
-        { v[NR] = $1 }
-        END {
-            median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%.1f %.1f\n", median / 1000, v[1] / 1000
-        }'
+    add_per_run "$platform-floor" "$platform-bare" "$platform-sqlite"
 }
 
-# The two widget programs on one Qt platform plugin; prints "pipora <figures>" and
-# "bare <figures>" lines for the table.
-measure_windows() {
-    local platform=$1
-    echo "pipora $(measure env QT_QPA_PLATFORM="$platform" XDG_CONFIG_HOME="$tmp/config" \
-        PIPORA_EXIT_WHEN_SHOWN=1 "$tmp/program/pipora")"
-    echo "bare $(measure env QT_QPA_PLATFORM="$platform" XDG_CONFIG_HOME="$tmp/config" \
-        "$tmp/bare_window")"
-}
-
-# Under xvfb-run the script calls itself to time the windows on a real X server, so that one
+# Under xvfb-run the script calls itself to time the rounds on a real X server, so that one
 # server serves every run instead of one server started per run.
-if [[ ${1:-} == --windows-only ]]; then
+if [[ ${1:-} == --rounds ]]; then
     tmp=$2
-    measure_windows "$3"
+    samples=$tmp/samples
+    measure_rounds "$3"
     exit 0
 fi
 
@@ -82,13 +64,12 @@ if ((${#missing[@]})); then
     echo "startup bench: missing ${missing[*]}; build first: cmake --build ${build}" >&2
     exit 1
 fi
-
-if ! command -v sqlite3 >/dev/null && ((EUID == 0)) && command -v apt-get >/dev/null; then
-    apt-get install -y -qq sqlite3 >/dev/null || true
-fi
+need sqlite3 sqlite3
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/pipora-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+samples=$tmp/samples
+mkdir "$samples"
 
 # A program directory of our own: the build's stays untouched, whatever the program does to
 # its database.
@@ -106,71 +87,33 @@ SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> '';
 PRAGMA quick_check;
 SQL
 
-declare -A figure
-while read -r key value; do
-    figure[offscreen_$key]=$value
-done < <(measure_windows offscreen)
-
-if command -v sqlite3 >/dev/null; then
-    figure[sqlite]=$(measure sqlite3 -batch -init /dev/null "$db" ".read '$tmp/startup.sql'")
-else
-    figure[sqlite]="n/a (sqlite3 is not installed: apt-get install sqlite3)"
-fi
-
+measure_rounds offscreen
+xvfb=0
 if command -v xvfb-run >/dev/null && command -v xauth >/dev/null; then
-    while read -r key value; do
-        figure[xcb_$key]=$value
-    done < <(xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$BASH" "${BASH_SOURCE[0]}" --windows-only "$tmp" xcb 2>/dev/null || true)
+    xvfb=1
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$BASH" "${BASH_SOURCE[0]}" --rounds "$tmp" xcb >/dev/null 2>&1 || true
 fi
 
-# Sums two "median min" figures; n/a when either is.
-add() {
-    if [[ $1 == n/a* || $2 == n/a* || -z $1 || -z $2 ]]; then
-        echo "n/a"
+echo "Start-up: $contacts contacts, $places meeting places ($(du -k "$db" | cut -f1) KiB)."
+echo "$runs rounds after one warm-up round, each running pipora, the bare window and the" \
+    "sqlite3 shell in turn; milliseconds, each run a whole process from start to exit."
+table_head
+for platform in offscreen xcb; do
+    if [[ $platform == offscreen ]]; then
+        echo "  rounds with QT_QPA_PLATFORM=offscreen"
     else
-        awk -v a="$1" -v b="$2" 'BEGIN {
-            split(a, x, " "); split(b, y, " "); printf "%.1f %.1f\n", x[1] + y[1], x[2] + y[2] }'
+        ((xvfb)) || continue
+        echo "  rounds on Xvfb (QT_QPA_PLATFORM=xcb)"
     fi
-}
-
-row() {
-    local label=$1 value=${2:-n/a (not run)}
-    if [[ $value == n/a* ]]; then
-        printf '  %-52s %10s %10s  %s\n' "$label" n/a n/a "${value#n/a}"
-    else
-        printf '  %-52s %10s %10s\n' "$label" ${value}
-    fi
-}
-
-goal() {
-    local label=$1 start=$2 floor=$3
-    printf 'goal: start-up ≤ 1.5 × (bare window + sqlite3 queries)%s: ' "$label"
-    if [[ $start == n/a* || $floor == n/a* || -z $start || -z $floor ]]; then
-        echo "n/a"
-    else
-        awk -v s="$start" -v f="$floor" 'BEGIN {
-            split(s, x, " "); split(f, y, " "); r = x[1] / y[1]
-            printf "ratio %.2f (%s)\n", r, r <= 1.5 ? "met" : "not met" }'
-    fi
-}
-
-echo "Start-up: $contacts contacts, $places meeting places ($(du -k "$db" | cut -f1) KiB);" \
-    "$runs runs per row after one warm-up; milliseconds, process start to exit"
-printf '  %-52s %10s %10s\n' "" median min
-row "pipora, main window shown, list filled (offscreen)" "${figure[offscreen_pipora]:-}"
-row "bare Qt window (offscreen)" "${figure[offscreen_bare]:-}"
-row "sqlite3 shell, the start-up queries" "${figure[sqlite]}"
-floor_offscreen=$(add "${figure[offscreen_bare]:-n/a}" "${figure[sqlite]}")
-row "bare window + sqlite3 queries (offscreen)" "$floor_offscreen"
-if [[ -n ${figure[xcb_pipora]:-} ]]; then
-    row "pipora (Xvfb)" "${figure[xcb_pipora]}"
-    row "bare Qt window (Xvfb)" "${figure[xcb_bare]:-}"
-    floor_xcb=$(add "${figure[xcb_bare]:-n/a}" "${figure[sqlite]}")
-    row "bare window + sqlite3 queries (Xvfb)" "$floor_xcb"
-fi
+    row "  pipora: main window filled, its first expose handled" "$platform-pipora"
+    row "  bare Qt window: its first expose handled" "$platform-bare"
+    row "  sqlite3 shell: the start-up queries" "$platform-sqlite"
+    row "  bare window + sqlite3 queries, summed round by round" "$platform-floor"
+done
+((xvfb)) || echo "  (no Xvfb rounds: xvfb-run and xauth are not installed)"
 echo
-goal " (offscreen)" "${figure[offscreen_pipora]:-n/a}" "$floor_offscreen"
-if [[ -n ${figure[xcb_pipora]:-} ]]; then
-    goal " (Xvfb)" "${figure[xcb_pipora]}" "$floor_xcb"
+goal "start-up (offscreen)" offscreen-pipora offscreen-floor 1.5 "(bare window + sqlite3 queries)"
+if ((xvfb)); then
+    goal "start-up (Xvfb)" xcb-pipora xcb-floor 1.5 "(bare window + sqlite3 queries)"
 fi
