@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/PlaceStore.h"
+
 #include <QString>
 #include <array>
 #include <memory>
@@ -56,6 +58,3 @@ struct AppState {
 
 // The caption of every window and message box.
 QString appTitle();
-
-// The code that stands for every meeting place in the main window's filter.
-inline constexpr qint16 AllPlacesCode = 999;

@@ -1,8 +1,8 @@
 #include "db/Listing.h"
 
-#include "app/AppState.h"
 #include "db/ContactDb.h"
 #include "db/JapaneseOrder.h"
+#include "db/PlaceStore.h"
 
 #include <QHash>
 

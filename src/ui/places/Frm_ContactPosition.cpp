@@ -5,6 +5,7 @@
 #include "app/StorableText.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
+#include "db/PlaceStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
@@ -280,18 +281,15 @@ void Frm_ContactPosition::Lst_ContactPosition_MouseDown(Qt::MouseButton button)
     const int row = selectedPlaceRow();
     if (row < 0)
         return;
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT Name , NickName FROM TB_MstData Where ContactPositionCD = ?"),
-        {placeCodeAt(row)});
-    QStringList people;
-    while (rs.next())
-        people << Listing::contactText(rs.text(QStringLiteral("nickname")),
-                                       rs.text(QStringLiteral("name")));
-    if (!rs.ok()) {
+    const auto found = PlaceStore(*m_state.ContactDb).peopleOf(placeCodeAt(row));
+    if (!found) {
         reportFailure(QStringLiteral("この出会った場所の人を読み込めませんでした。"),
-                      rs.errorText());
+                      found.error());
         return;
     }
+    QStringList people;
+    for (const PlaceStore::Person& person : *found)
+        people << Listing::contactText(person.nickName, person.name);
     Lst_Name->clear();
     Lst_Name->addItems(people);
     Txt_Contactposition->setText(trimBlanks(Lst_ContactPosition->item(row)->text()));
@@ -300,26 +298,16 @@ void Frm_ContactPosition::Lst_ContactPosition_MouseDown(Qt::MouseButton button)
 
 std::optional<qint16> Frm_ContactPosition::NextPlaceCode(QString* problem)
 {
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT MAX(ContactPositionCD) AS maxCD From TB_ContactPosition"));
-    const bool gotRow = rs.next();
-    if (!rs.ok()) {
+    const auto code = PlaceStore(*m_state.ContactDb).nextCode();
+    if (!code) {
         if (problem)
-            *problem = QStringLiteral("出会った場所を追加できませんでした。\n") + rs.errorText();
+            *problem = QStringLiteral("出会った場所を追加できませんでした。\n") + code.error();
         return std::nullopt;
     }
-    const QVariant highest = gotRow ? rs.value(QStringLiteral("maxCD")) : QVariant();
-    qlonglong code = highest.isNull() ? 1 : highest.toLongLong() + 1;
-    // A place coded like "every place" could never be chosen on its own in the main window.
-    if (code == AllPlacesCode)
-        ++code;
-    if (code > HighestPlaceCode) {
-        if (problem)
-            *problem = QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
-                                      "これ以上追加できません。");
-        return std::nullopt;
-    }
-    return qint16(code);
+    if (!*code && problem)
+        *problem = QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
+                                  "これ以上追加できません。");
+    return *code;
 }
 
 void Frm_ContactPosition::Cmd_Add_Click()
@@ -345,16 +333,13 @@ void Frm_ContactPosition::Cmd_Add_Click()
         refillPlaceLists();
         return;
     }
-    if (!m_state.ContactDb->execute(
-            QStringLiteral("INSERT INTO TB_ContactPosition(ContactPositionCD , ContactPositionNM) "
-                           "VALUES(?, ?)"),
-            {int(*code), name})) {
-        reportFailure(QStringLiteral("出会った場所を追加できませんでした。"),
-                      m_state.ContactDb->lastError());
+    if (const DbStatus added = PlaceStore(*m_state.ContactDb).add(*code, name); !added) {
+        reportFailure(QStringLiteral("出会った場所を追加できませんでした。"), added.error());
         return;
     }
     Txt_Contactposition->clear();
     refillPlaceLists();
+    emit placesChanged();
 }
 
 void Frm_ContactPosition::Cmd_Upd_Click()
@@ -374,30 +359,16 @@ void Frm_ContactPosition::Cmd_Upd_Click()
                                QStringLiteral("に変更しますがよろしいですか？"),
                            Dialogs::Icon::Information, Dialogs::Answer::No))
         return;
-    if (!m_state.ContactDb->execute(
-            QStringLiteral("UPDATE TB_ContactPosition SET "
-                           "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
-            {name, placeCodeAt(row)})) {
+    if (const DbStatus renamed = PlaceStore(*m_state.ContactDb).rename(placeCodeAt(row), name);
+        !renamed) {
         reportFailure(QStringLiteral("出会った場所の名称を変更できませんでした。"),
-                      m_state.ContactDb->lastError());
+                      renamed.error());
         return;
     }
     Txt_Contactposition->clear();
     Lst_Name->clear();
     refillPlaceLists();
-}
-
-std::optional<int> Frm_ContactPosition::countPeopleOf(const QVariant& code, QString* problem)
-{
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT COUNT(*) AS n FROM TB_MstData Where ContactPositionCD = ?"), {code});
-    const bool gotRow = rs.next();
-    if (!rs.ok() || !gotRow) {
-        if (problem)
-            *problem = rs.ok() ? QString() : rs.errorText();
-        return std::nullopt;
-    }
-    return rs.value(QStringLiteral("n")).toInt();
+    emit placesChanged();
 }
 
 void Frm_ContactPosition::Cmd_Del_Click()
@@ -409,10 +380,11 @@ void Frm_ContactPosition::Cmd_Del_Click()
     // goes: asked of the database now, not taken from the list of people, which shows the
     // place last picked with the mouse (moving the selection with the keys picks nothing).
     const QVariant code = placeCodeAt(row);
-    QString problem;
-    const std::optional<int> people = countPeopleOf(code, &problem);
+    PlaceStore places(*m_state.ContactDb);
+    const DbResult<int> people = places.countPeople(code);
     if (!people) {
-        reportFailure(QStringLiteral("この出会った場所の人を読み込めませんでした。"), problem);
+        reportFailure(QStringLiteral("この出会った場所の人を読み込めませんでした。"),
+                      people.error());
         return;
     }
     QString question = itemQuestion(Lst_ContactPosition->item(row)->text()) +
@@ -423,50 +395,26 @@ void Frm_ContactPosition::Cmd_Del_Click()
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
 
-    // A place without its people, or people under a place that is gone, must never be left
-    // behind: both deletions stand or fall together. The people are counted again under the
-    // write lock: another program may have filed someone there while the question was shown,
-    // and nobody goes whom the question did not count.
-    ContactDb& db = *m_state.ContactDb;
-    if (!db.beginTransaction()) {
+    const auto removal = places.removeWithPeople(code, *people);
+    if (!removal) {
         reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
                                      "場所も人のデータも元のままです。"),
-                      db.lastError());
+                      removal.error());
         return;
     }
-    const std::optional<int> peopleNow = countPeopleOf(code, &problem);
-    if (!peopleNow || *peopleNow != *people) {
-        db.rollback();
-        if (!peopleNow) {
-            reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
-                                         "場所も人のデータも元のままです。"),
-                          problem);
-        } else {
-            Dialogs::notice(this,
-                            QStringLiteral("確認の後にこの出会った場所の人数が変わったため、"
-                                           "削除しませんでした。場所も人のデータも元のままです。"),
-                            Dialogs::Icon::Critical);
-            Lst_Name->clear();
-            refillPlaceLists();
-        }
-        return;
-    }
-    const bool deleted =
-        db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),
-                   {code}) &&
-        db.execute(QStringLiteral("Delete From TB_MstData Where ContactPositionCD = ?"), {code}) &&
-        db.commit();
-    if (!deleted) {
-        const QString error = db.lastError();
-        db.rollback();
-        reportFailure(QStringLiteral("出会った場所を削除できませんでした。"
-                                     "場所も人のデータも元のままです。"),
-                      error);
+    if (*removal == PlaceStore::Removal::CountChanged) {
+        Dialogs::notice(this,
+                        QStringLiteral("確認の後にこの出会った場所の人数が変わったため、"
+                                       "削除しませんでした。場所も人のデータも元のままです。"),
+                        Dialogs::Icon::Critical);
+        Lst_Name->clear();
+        refillPlaceLists();
         return;
     }
     Txt_Contactposition->clear();
     Lst_Name->clear();
     refillPlaceLists();
+    emit placesChanged();
     // The main window's card may show someone who has just gone with the place.
     m_main.ClearCardIfGone();
 }

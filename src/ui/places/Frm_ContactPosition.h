@@ -25,9 +25,6 @@ public:
     // The longest place name, counted as typed (before the blanks at the ends go), one per
     // UTF-16 code unit whatever the character's width.
     static constexpr int MaxNameLength = 50;
-    // The highest code a place can get: the main window carries codes as 16-bit integers.
-    static constexpr int HighestPlaceCode = 32767;
-
     // The code for a new place: one above the highest stored code, 1 for the first place,
     // never the code that the main window's filter reads as every place. Nothing when no code
     // is left or the query fails; the message for the user is then in `problem`.
@@ -57,6 +54,10 @@ public slots:
     // returning.
     void done(int result) override;
 
+signals:
+    // A place was added, renamed or deleted (with its people).
+    void placesChanged();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -75,9 +76,6 @@ private:
 
     // The row of the selected place, or -1.
     int selectedPlaceRow() const;
-    // How many people are filed under a place code; nothing when the query fails (the
-    // engine's text is then in `problem`).
-    std::optional<int> countPeopleOf(const QVariant& code, QString* problem);
     // The code of the place in a row, ready to be bound.
     QVariant placeCodeAt(int row) const;
     // The checks shared by Add and Rename: true (with the user told) when the name is too long

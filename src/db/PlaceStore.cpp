@@ -1,0 +1,92 @@
+#include "db/PlaceStore.h"
+
+#include "db/ContactDb.h"
+
+DbResult<QList<PlaceStore::Person>> PlaceStore::peopleOf(const QVariant& code)
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT Name , NickName FROM TB_MstData Where ContactPositionCD = ?"),
+        {code});
+    QList<Person> people;
+    while (rs.next())
+        people.append({rs.text(QStringLiteral("nickname")), rs.text(QStringLiteral("name"))});
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return people;
+}
+
+DbResult<int> PlaceStore::countPeople(const QVariant& code)
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM TB_MstData Where ContactPositionCD = ?"), {code});
+    const bool gotRow = rs.next();
+    if (!rs.ok() || !gotRow)
+        return DbFailure{rs.errorText()};
+    return rs.value(QStringLiteral("n")).toInt();
+}
+
+DbResult<std::optional<qint16>> PlaceStore::nextCode()
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT MAX(ContactPositionCD) AS maxCD From TB_ContactPosition"));
+    const bool gotRow = rs.next();
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    const QVariant highest = gotRow ? rs.value(QStringLiteral("maxCD")) : QVariant();
+    qlonglong code = highest.isNull() ? 1 : highest.toLongLong() + 1;
+    // A place coded like "every place" could never be chosen on its own in the main window.
+    if (code == AllPlacesCode)
+        ++code;
+    if (code > HighestCode)
+        return std::optional<qint16>();
+    return std::optional<qint16>(qint16(code));
+}
+
+DbStatus PlaceStore::add(qint16 code, const QString& name)
+{
+    if (!m_db.execute(
+            QStringLiteral("INSERT INTO TB_ContactPosition(ContactPositionCD , ContactPositionNM) "
+                           "VALUES(?, ?)"),
+            {int(code), name}))
+        return DbFailure{m_db.lastError()};
+    return Done{};
+}
+
+DbStatus PlaceStore::rename(const QVariant& code, const QString& name)
+{
+    if (!m_db.execute(QStringLiteral("UPDATE TB_ContactPosition SET "
+                                     "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
+                      {name, code}))
+        return DbFailure{m_db.lastError()};
+    return Done{};
+}
+
+DbResult<PlaceStore::Removal> PlaceStore::removeWithPeople(const QVariant& code, int people)
+{
+    // A place without its people, or people under a place that is gone, must never be left
+    // behind: both deletions stand or fall together. Another program may have filed someone
+    // there while the user was asked, and nobody goes whom the question did not count.
+    if (!m_db.beginTransaction())
+        return DbFailure{m_db.lastError()};
+    const DbResult<int> now = countPeople(code);
+    if (!now) {
+        m_db.rollback();
+        return DbFailure{now.error()};
+    }
+    if (*now != people) {
+        m_db.rollback();
+        return Removal::CountChanged;
+    }
+    const bool deleted =
+        m_db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),
+                     {code}) &&
+        m_db.execute(QStringLiteral("Delete From TB_MstData Where ContactPositionCD = ?"),
+                     {code}) &&
+        m_db.commit();
+    if (!deleted) {
+        const QString error = m_db.lastError();
+        m_db.rollback();
+        return DbFailure{error};
+    }
+    return Removal::Removed;
+}
