@@ -337,6 +337,28 @@ std::optional<int> ContactDb::columnWidth(const QString& table, const QString& c
     return m.captured(1).toInt();
 }
 
+DbResult<QMap<QString, qint64>> ContactDb::tableRows()
+{
+    QStringList tables;
+    ResultSet names =
+        query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    while (names.next())
+        tables << names.text(QStringLiteral("name"));
+    if (!names.ok())
+        return DbFailure{names.errorText()};
+    QMap<QString, qint64> rows;
+    for (const QString& table : tables) {
+        // The names come from the file itself; quoted as identifiers they cannot be anything else.
+        QString quoted = table;
+        quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        ResultSet count = query(QStringLiteral("SELECT COUNT(*) FROM \"") + quoted + u'"');
+        if (!count.next())
+            return DbFailure{count.errorText()};
+        rows.insert(table, count.value(0).toLongLong());
+    }
+    return rows;
+}
+
 bool ContactDb::compactInto(const QString& path)
 {
     return execute(QStringLiteral("VACUUM INTO ?"), {path});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/DbResult.h"
+
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -78,6 +81,10 @@ public:
     // The declared width of a text column ("TEXT(100)" gives 100), or nothing when the
     // column has no width or does not exist.
     std::optional<int> columnWidth(const QString& table, const QString& column);
+
+    // The number of rows of every table of the file, by table name: what a copy of the file
+    // must hold as well.
+    DbResult<QMap<QString, qint64>> tableRows();
 
     // Writes a compacted copy of the open database to a new file, which must not exist.
     bool compactInto(const QString& path);

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Clock.h"
 #include "db/ContactDb.h"
+#include "db/ContactStore.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -119,14 +120,10 @@ bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId>
         return true;
     // Only the stored row's own path is emptied: a path the user has just chosen in the editor
     // is not in the file yet, and the row must not change before the user saves (or cancels).
-    // The column name is one of three the program chooses; every value is bound.
-    const QString column = QStringLiteral("Image") + QString::number(slot);
-    const QString sql = QStringLiteral("UPDATE TB_MstData SET  ") + column +
-                        QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ? AND ") + column +
-                        QStringLiteral(" = ?");
-    if (!state.ContactDb->execute(sql, {Clock::todayText(), *contactId, path})) {
-        Dialogs::notice(parent, QStringLiteral("データを修正できませんでした。\n") +
-                                    state.ContactDb->lastError());
+    const DbStatus cleared =
+        ContactStore(*state.ContactDb).clearPhotoPath(*contactId, slot, path, Clock::todayText());
+    if (!cleared) {
+        Dialogs::notice(parent, QStringLiteral("データを修正できませんでした。\n") + cleared.error());
         return false;
     }
     return true;

@@ -12,9 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
 
-#include <optional>
 
 namespace Maintenance
 {
@@ -51,29 +49,6 @@ bool ensureOpen(AppState& state, QWidget* parent)
     return state.ContactDb && state.ContactDb->isOpen();
 }
 
-// The number of rows of every table, or nothing when the file cannot be read.
-std::optional<QMap<QString, qint64>> tableRows(ContactDb& db)
-{
-    QStringList tables;
-    ResultSet names =
-        db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    while (names.next())
-        tables << names.text(QStringLiteral("name"));
-    if (!names.ok())
-        return std::nullopt;
-    QMap<QString, qint64> rows;
-    for (const QString& table : tables) {
-        // The names come from the file itself; quoted as identifiers they cannot be anything else.
-        QString quoted = table;
-        quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        ResultSet count = db.query(QStringLiteral("SELECT COUNT(*) FROM \"") + quoted + u'"');
-        if (!count.next())
-            return std::nullopt;
-        rows.insert(table, count.value(0).toLongLong());
-    }
-    return rows;
-}
-
 // What a copy of the database is checked for: that it opens as a usable database (its
 // integrity check included) and holds as many rows in every table as the database itself.
 struct CopyTexts {
@@ -88,8 +63,8 @@ bool copyIsWhole(ContactDb& db, const QString& copyPath, const CopyTexts& texts,
         *error = texts.damaged + copy.lastError();
         return false;
     }
-    const auto before = tableRows(db);
-    const auto after = tableRows(copy);
+    const auto before = db.tableRows();
+    const auto after = copy.tableRows();
     copy.close();
     if (!before || !after || *before != *after) {
         *error = texts.rowsDiffer;
