@@ -4,6 +4,7 @@
 #include "platform/UiFont.h"
 #include "ui/PhotoRepair.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/editor/Frm_Setting.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -29,12 +31,15 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace
 {
 
 using Fields = QList<std::pair<QString, QString>>;
+// Photo slots pressed in turn, each with the file then chosen in the picker ("": 写真消).
+using PhotoSteps = QList<std::pair<int, QString>>;
 
 const QStringList TextColumns = {
     "NickName", "ContactEtc", "Name",        "Furigana",     "Tel", "PHS", "PB",       "Handy",
@@ -191,35 +196,133 @@ void dropText(QWidget* field, const QString& text)
     QCoreApplication::sendEvent(surface, &drop);
 }
 
+// A small picture file. Qt writes no GIF: under that name a bitmap, which the reader
+// recognises by its content.
+QString makePicture(const QString& path, const QColor& colour)
+{
+    QImage img(QSize(40, 30), QImage::Format_RGB32);
+    img.fill(colour);
+    const char* format =
+        path.endsWith(QStringLiteral(".GIF"), Qt::CaseInsensitive) ? "BMP" : nullptr;
+    if (!img.save(path, format))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Presses a button (or an option) of a window with the mouse.
+void press(QWidget* window, const QString& name)
+{
+    auto* button = window->findChild<QAbstractButton*>(name);
+    QVERIFY2(button && button->isVisible(), qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Clicks into a field past the end of its text, where a person goes on typing; the widget
+// that has the keyboard focus then.
+QWidget* clickInto(QWidget* field)
+{
+    QTest::mouseClick(surfaceOf(field), Qt::LeftButton, {}, pastTheEnd(field));
+    return QApplication::focusWidget();
+}
+
+// Pastes a text with the keys where the keyboard focus is.
+void pasteText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Paste);
+}
+
+// Picks the first meeting place of the editor's list with the keys.
+void pickFirstPlace(Frm_R* ed)
+{
+    auto* place = ed->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"));
+    QVERIFY(place);
+    QTest::keyClick(clickInto(place), Qt::Key_Down);
+    QCOMPARE(place->currentIndex(), 0);
+}
+
 } // namespace
 
 class TstEditor : public QObject
 {
     Q_OBJECT
 
+    using Body = std::function<void(Frm_R*)>;
+
     std::unique_ptr<AppFixture> f;
     Frm_Main* w = nullptr;
 
-    std::unique_ptr<Frm_R> open(int mode)
+    // Starts the program and shows its main window, from which a person opens the editor.
+    void startShown()
     {
-        f->state.EditMode = qint16(mode);
-        auto ed = std::make_unique<Frm_R>(f->state, *w, w);
-        ed->show();
-        return ed;
+        w = f->start();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
-    void selectInMain(qint16 id)
+    ContactList* people() const { return w->findChild<ContactList*>(QStringLiteral("Lst_Name")); }
+
+    // A click on the person's row of the main window's list.
+    void clickPerson(qint16 id)
     {
-        for (int row = 0; row < w->Lst_ID.size(); ++row) {
-            if (w->Lst_ID.at(row) == QString::number(id))
-                w->Lst_Name->setCurrentRow(row);
+        const int row = int(w->Lst_ID.indexOf(QString::number(id)));
+        QVERIFY2(row >= 0, "the person is not in the list");
+        QTest::mouseClick(people()->viewport(), Qt::LeftButton, {},
+                          people()->rowRect(row).center());
+        QCOMPARE(w->selectedContactId(), std::optional<ContactId>(id));
+    }
+
+    // Opens the editor as a person does: a right click on the list (on the selected row for
+    // 修正, below the rows for 追加) and the entry chosen from the pop-up menu with the mouse.
+    // The editor is modal: `body` runs while it is open, once it is active, and ends it. Should
+    // a check in `body` fail, the editor is closed all the same so that the test comes to an end.
+    void fromMenu(const QString& entry, const Body& body,
+                  const std::source_location& where = std::source_location::current())
+    {
+        ContactList* names = people();
+        const int row = w->selectedContactRow();
+        const QPoint at = entry == u"修正" && row >= 0 ? names->rowRect(row).center()
+                                                       : QPoint(8, names->viewport()->height() - 8);
+        whenOpens<Frm_R>(
+            [body](Frm_R* ed) {
+                const auto closeIfLeftOpen = qScopeGuard([ed] {
+                    if (ed->isVisible())
+                        ed->reject();
+                });
+                QVERIFY(QTest::qWaitForWindowActive(ed));
+                body(ed);
+            },
+            where);
+        QTest::mouseClick(names->viewport(), Qt::RightButton, {}, at);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY2(menu, "no pop-up menu");
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == entry && a->isVisible())
+                item = a;
         }
-        QCOMPARE(w->selectedContactId(), std::optional<qint16>(id));
+        QVERIFY2(item, qPrintable(entry + QStringLiteral(" is not offered")));
+        const QPoint centre = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, centre);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
+    }
+    // An editor that never opens is blamed on the line of the test that expected it.
+    void add(const Body& body, const std::source_location& where = std::source_location::current())
+    {
+        fromMenu(QStringLiteral("追加"), body, where);
+    }
+    void modify(qint16 id, const Body& body,
+                const std::source_location& where = std::source_location::current())
+    {
+        clickPerson(id);
+        if (!QTest::currentTestFailed())
+            fromMenu(QStringLiteral("修正"), body, where);
     }
 
-    // Person 8 opened in modify mode in a shown editor asked to become active; nothing changed
-    // yet. The caller waits for the activation.
-    std::unique_ptr<Frm_R> openPersonEight()
+    // Person 8, with a name and remarks, opened with 修正.
+    void editPersonEight(const Body& body,
+                         const std::source_location& where = std::source_location::current())
     {
         f->addContact({.id = 8,
                        .nickName = "はち",
@@ -228,10 +331,7 @@ class TstEditor : public QObject
                        .name = "八郎",
                        .other = {{"Bikou", QStringLiteral("メモ")}}});
         w->Cmb_ContactPosition_Click();
-        selectInMain(8);
-        auto ed = open(2);
-        ed->activateWindow();
-        return ed;
+        modify(8, body, where);
     }
 
     QString storedOfEight(const QString& column) const
@@ -247,36 +347,138 @@ private slots:
         f->addPlace(4, QStringLiteral("カフェ"));
         f->addPlace(5, QStringLiteral("カフェ")); // two places may share a name
         f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("1"));
-        w = f->start();
-        QVERIFY(w);
+        startShown();
     }
     void cleanup()
     {
         verifyNothingLeftOver(*f);
         f.reset();
     }
+    void cleanupTestCase()
+    {
+        // Painting the shown windows starts the global pool's threads. They are joined here,
+        // not on the way out: the leak check at exit now and then crashed while they ended.
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     void addModeLayout()
     {
-        auto ed = open(1);
-        QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　新規追加　～"));
-        QCOMPARE(ed->Cmd_OK->text(), QStringLiteral("追　加"));
-        QVERIFY(!ed->Cmd_Back->isVisible());
-        QVERIFY(!ed->Frm_Date->isVisible());
-        QVERIFY(ed->Op_1->isChecked()); // men-only filter
-        QCOMPARE(ed->Cmb_ContactPosition->count(), 3);
-        QCOMPARE(ed->Cmb_ContactPosition->itemText(0), QStringLiteral("カフェ"));
-        QCOMPARE(ed->Cmb_ContactPosition->currentText(), QString());
-        QVERIFY(!ed->WK_Up);
-        QVERIFY(ed->Txt_Birth->testAttribute(Qt::WA_InputMethodEnabled));
-        QVERIFY(ed->Txt_Birth->inputMethodHints().testFlag(Qt::ImhPreferLatin));
-        QVERIFY(ed->Txt_NickName->testAttribute(Qt::WA_InputMethodEnabled));
-        QCOMPARE(ed->Txt_NickName->toolTip(), QStringLiteral("ニックネームを入力してください。"));
-        // The name comes before its reading in the keyboard order.
-        QCOMPARE(nextTabStop(ed->Txt_Name), ed->Txt_Furigana);
-        QCOMPARE(nextTabStop(ed->Txt_Bikou), ed->Cmd_OK);
-        QCOMPARE(nextTabStop(ed->Cmd_OK), ed->Txt_NickName);
-        ed->close();
+        add([&](Frm_R* ed) {
+            QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　新規追加　～"));
+            QCOMPARE(ed->Cmd_OK->text(), QStringLiteral("追　加"));
+            QVERIFY(!ed->Cmd_Back->isVisible());
+            QVERIFY(!ed->Frm_Date->isVisible());
+            QVERIFY(ed->Op_1->isChecked()); // men-only filter
+            QCOMPARE(ed->Cmb_ContactPosition->count(), 3);
+            QCOMPARE(ed->Cmb_ContactPosition->itemText(0), QStringLiteral("カフェ"));
+            QCOMPARE(ed->Cmb_ContactPosition->currentText(), QString());
+            QVERIFY(!ed->WK_Up);
+            QVERIFY(ed->Txt_Birth->testAttribute(Qt::WA_InputMethodEnabled));
+            QVERIFY(ed->Txt_Birth->inputMethodHints().testFlag(Qt::ImhPreferLatin));
+            QVERIFY(ed->Txt_NickName->testAttribute(Qt::WA_InputMethodEnabled));
+            QCOMPARE(ed->Txt_NickName->toolTip(),
+                     QStringLiteral("ニックネームを入力してください。"));
+            // The name comes before its reading in the keyboard order.
+            QCOMPARE(nextTabStop(ed->Txt_Name), ed->Txt_Furigana);
+            QCOMPARE(nextTabStop(ed->Txt_Bikou), ed->Cmd_OK);
+            QCOMPARE(nextTabStop(ed->Cmd_OK), ed->Txt_NickName);
+            ed->close();
+        });
+    }
+
+    // 追加 from the list's pop-up menu opens the editor in add mode with every field empty, also
+    // while somebody is on the card, and 追加 pressed there inserts a new row.
+    void addFromTheMenu()
+    {
+        const QString photo = makePicture(f->path("p.bmp"), Qt::red);
+        f->addContact({.id = 8,
+                       .nickName = "はち",
+                       .sex = 1,
+                       .place = 3,
+                       .name = "八郎",
+                       .birthday = "1970/01/02",
+                       .other = {{"Tel", QStringLiteral("03-1111-2222")},
+                                 {"Bikou", QStringLiteral("メモ")},
+                                 {"Image0", photo}}});
+        w->Cmb_ContactPosition_Click();
+        clickPerson(8);
+        QCOMPARE(f->state.PhotoPath[0], photo); // the card holds the person's photo
+        add([&](Frm_R* ed) {
+            QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　新規追加　～"));
+            QCOMPARE(ed->findChild<QToolButton*>("Cmd_OK")->text(), QStringLiteral("追　加"));
+            QVERIFY(!ed->findChild<QWidget*>("Cmd_Back")->isVisible());
+            QVERIFY(!ed->findChild<QWidget*>("Frm_Date")->isVisible());
+            for (const QString& column : TextColumns)
+                QVERIFY2(shownText(ed->findChild<QWidget*>(fieldOf(column))).isEmpty(),
+                         qPrintable(column));
+            QVERIFY(shownText(ed->findChild<QWidget*>("Cmb_ContactPosition")).isEmpty());
+            for (int k = 0; k < 3; ++k)
+                QVERIFY(ed->findChild<QLabel*>(QStringLiteral("Ima_Syasin_%1").arg(k))
+                            ->pixmap()
+                            .isNull());
+            QCOMPARE(f->state.PhotoPath, (std::array<QString, 3>{}));
+
+            QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+            pickFirstPlace(ed);
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0],
+                      QStringLiteral("データを新規作成しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        });
+        QCOMPARE(f->state.EditMode, qint16(1));
+        QCOMPARE(f->rows("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
+                         "LastUpdateTime, Image0 FROM TB_MstData ORDER BY ID"),
+                 (QList<QVariantList>{{8, QStringLiteral("はち"), QStringLiteral("八郎"), 3,
+                                       QString(), QString(), photo},
+                                      {9, QStringLiteral("nick"), QString(), 4,
+                                       QStringLiteral("1999/04/13"), QString(), QString()}}));
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("nick"));
+    }
+
+    // 修正 from the pop-up menu opens the clicked person in modify mode, and 修正 pressed there
+    // rewrites that person's row: no other row, and no new one.
+    void modifyFromTheMenu()
+    {
+        f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 3, .name = "八郎"});
+        f->addContact({.id = 9,
+                       .nickName = "きゅう",
+                       .sex = 1,
+                       .place = 3,
+                       .name = "九郎",
+                       .other = {{"InsertTime", QStringLiteral("1998/01/01")}}});
+        w->Cmb_ContactPosition_Click();
+        modify(9, [&](Frm_R* ed) {
+            QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　データ修正　～"));
+            QCOMPARE(ed->findChild<QToolButton*>("Cmd_OK")->text(), QStringLiteral("修　正"));
+            QVERIFY(ed->findChild<QWidget*>("Cmd_Back")->isVisible());
+            QVERIFY(ed->findChild<QWidget*>("Frm_Date")->isVisible());
+            QCOMPARE(ed->findChild<QLabel*>("Lab_InsertTime")->text(),
+                     QStringLiteral("データ作成日：1998/01/01"));
+            QCOMPARE(shownText(ed->findChild<QWidget*>("Txt_NickName")), QStringLiteral("きゅう"));
+            QCOMPARE(shownText(ed->findChild<QWidget*>("Cmb_ContactPosition")),
+                     QStringLiteral("駅前"));
+            auto* name = ed->findChild<QWidget*>("Txt_Name");
+            QCOMPARE(shownText(name), QStringLiteral("九郎"));
+            QTest::keyClicks(clickInto(name), "X");
+
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0], QStringLiteral("データを修正しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        });
+        QCOMPARE(f->state.EditMode, qint16(2));
+        QCOMPARE(f->rows("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
+                         "LastUpdateTime FROM TB_MstData ORDER BY ID"),
+                 (QList<QVariantList>{
+                     {8, QStringLiteral("はち"), QStringLiteral("八郎"), 3, QString(), QString()},
+                     {9, QStringLiteral("きゅう"), QStringLiteral("九郎X"), 3,
+                      QStringLiteral("1998/01/01"), QStringLiteral("1999/04/13")}}));
+        QCOMPARE(w->Lab_Name->text(), QStringLiteral("九郎X"));
     }
 
     void validation_data()
@@ -284,7 +486,7 @@ private slots:
         QTest::addColumn<Fields>("fields");
         QTest::addColumn<QString>("message"); // empty: passes
         QTest::addColumn<QString>("focus");
-        const QString s20 = QString(20, u'あ'), s21 = QString(21, u'あ');
+        const QString s21 = QString(21, u'あ');
         QTest::newRow("all fine") << Fields{} << ""
                                   << "";
         QTest::newRow("nickname empty, place empty")
@@ -310,63 +512,15 @@ private slots:
             << Fields{{"Txt_NickName", s21}, {"Txt_Birth", "x"}}
             << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
             << "Txt_Birth";
-        QTest::newRow("nickname 20") << Fields{{"Txt_NickName", s20}} << ""
-                                     << "";
-        QTest::newRow("nickname 21")
-            << Fields{{"Txt_NickName", s21}} << "ニックネームは２０文字までです。"
-            << "Txt_NickName";
-        QTest::newRow("note 21") << Fields{{"Txt_ContactEtc", s21}}
-                                 << "出会った場所の追記項目は２０文字までです。"
-                                 << "Txt_ContactEtc";
-        QTest::newRow("name 51") << Fields{{"Txt_Name", QString(51, u'x')}}
-                                 << "名前は５０文字までです。"
-                                 << "Txt_Name";
-        QTest::newRow("reading 51")
-            << Fields{{"Txt_Furigana", QString(51, u'x')}} << "ふりがなは５０文字までです。"
-            << "Txt_Furigana";
-        QTest::newRow("tel 13") << Fields{{"Txt_Tel", QString(13, u'1')}} << ""
-                                << "";
-        QTest::newRow("tel 14") << Fields{{"Txt_Tel", QString(14, u'1')}}
-                                << "電話番号は１３文字までです。"
-                                << "Txt_Tel";
+        // Each limit at both edges, alone: everyLimitAtBothEdges.
         QTest::newRow("pager before PHS")
             << Fields{{"Txt_PHS", QString(14, u'1')}, {"Txt_PB", QString(14, u'1')}}
             << "ポケットベル番号は１３文字までです。"
             << "Txt_PB";
-        QTest::newRow("PHS 14") << Fields{{"Txt_PHS", QString(14, u'1')}}
-                                << "ＰＨＳ番号は１３文字までです。"
-                                << "Txt_PHS";
-        QTest::newRow("mobile 14")
-            << Fields{{"Txt_Handy", QString(14, u'1')}} << "携帯電話番号は１３文字までです。"
-            << "Txt_Handy";
-        QTest::newRow("mail 127") << Fields{{"Txt_MailAddress", QString(127, u'm')}} << ""
-                                  << "";
         QTest::newRow("both mails 128") << Fields{{"Txt_MailAddress", QString(128, u'm')},
                                                   {"Txt_MailAddress2", QString(128, u'm')}}
                                         << "メールアドレスは１２７文字までです。"
                                         << "Txt_MailAddress";
-        QTest::newRow("second mail 128") << Fields{{"Txt_MailAddress2", QString(128, u'm')}}
-                                         << "メールアドレスは１２７文字までです。"
-                                         << "Txt_MailAddress2";
-        QTest::newRow("homepage 128") << Fields{{"Txt_HP", QString(128, u'h')}}
-                                      << "ホームページアドレスは１２７文字までです。"
-                                      << "Txt_HP";
-        QTest::newRow("second homepage 128") << Fields{{"Txt_HP2", QString(128, u'h')}}
-                                             << "ホームページアドレスは１２７文字までです。"
-                                             << "Txt_HP2";
-        QTest::newRow("postal 8") << Fields{{"Txt_Yubin", "123-4567"}} << ""
-                                  << "";
-        QTest::newRow("postal 9") << Fields{{"Txt_Yubin", "123-45678"}}
-                                  << "郵便番号は８文字までです。"
-                                  << "Txt_Yubin";
-        QTest::newRow("address 32767") << Fields{{"Txt_Address", QString(32767, u'a')}} << ""
-                                       << "";
-        QTest::newRow("address 32768")
-            << Fields{{"Txt_Address", QString(32768, u'a')}} << "住所は３２７６７文字までです。"
-            << "Txt_Address";
-        QTest::newRow("remarks 32768")
-            << Fields{{"Txt_Bikou", QString(32768, u'a')}} << "備考は３２７６７文字までです。"
-            << "Txt_Bikou";
         QTest::newRow("a NUL in the remarks")
             << Fields{{"Txt_Bikou", QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}
             << "備考に保存できない文字が含まれています。"
@@ -375,35 +529,216 @@ private slots:
             << Fields{{"Txt_Name", QString(QChar(0xD842))}}
             << "名前に保存できない文字が含まれています。"
             << "Txt_Name";
-        QTest::newRow("a typed place passes") << Fields{{"Cmb_ContactPosition", "どこか"}} << ""
-                                              << "";
+        // It passes the checks; in add mode the name is then looked up in the list.
+        QTest::newRow("a typed place passes")
+            << Fields{{"Cmb_ContactPosition", "どこか"}}
+            << "出会った場所が一覧にありません。一覧から選択してください。"
+            << "Cmb_ContactPosition";
     }
     void validation()
     {
         QFETCH(Fields, fields);
         QFETCH(QString, message);
         QFETCH(QString, focus);
-        auto ed = open(1);
-        ed->activateWindow();
-        setField(*ed, "Txt_NickName", "なまえ");
-        setField(*ed, "Cmb_ContactPosition", "駅前");
-        for (const auto& [name, value] : fields)
-            setField(*ed, name, value);
-        if (!message.isEmpty())
+        add([&](Frm_R* ed) {
+            setField(*ed, "Txt_NickName", "なまえ");
+            setField(*ed, "Cmb_ContactPosition", "駅前");
+            for (const auto& [name, value] : fields)
+                setField(*ed, name, value);
+            f->dialogs.answer(message.isEmpty() ? QMessageBox::No : QMessageBox::Ok);
+            press(ed, "Cmd_OK");
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            if (message.isEmpty()) {
+                // Every check passed: the question whether to add, answered No.
+                verifyBox(
+                    f->dialogs.boxes[0], QStringLiteral("データを新規作成しますがよろしいですか？"),
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            } else {
+                verifyBox(f->dialogs.boxes[0], message, QMessageBox::Critical);
+                QWidget* focused = ed->focusWidget();
+                QVERIFY(focused);
+                if (focused->parentWidget() == ed->Cmb_ContactPosition)
+                    focused = ed->Cmb_ContactPosition;
+                QCOMPARE(focused->objectName(), focus);
+            }
+            QVERIFY(ed->isVisible());
+            ed->close();
+        });
+        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 0);
+    }
+
+    // Every limited field takes exactly its longest text, typed up to the end, and stores it
+    // whole; one character more is refused with the field's own message and the focus back in
+    // the field, and nothing is stored.
+    void everyLimitAtBothEdges_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<QString>("fill"); // the character the field is filled with
+        QTest::addColumn<QString>("message");
+        const std::tuple<const char*, int, const char*, const char*> limits[] = {
+            {"NickName", 20, "あ", "ニックネームは２０文字までです。"},
+            {"ContactEtc", 20, "を", "出会った場所の追記項目は２０文字までです。"},
+            {"Name", 50, "名", "名前は５０文字までです。"},
+            {"Furigana", 50, "な", "ふりがなは５０文字までです。"},
+            {"Tel", 13, "1", "電話番号は１３文字までです。"},
+            {"PHS", 13, "2", "ＰＨＳ番号は１３文字までです。"},
+            {"PB", 13, "3", "ポケットベル番号は１３文字までです。"},
+            {"Handy", 13, "4", "携帯電話番号は１３文字までです。"},
+            {"MailAddress", 127, "m", "メールアドレスは１２７文字までです。"},
+            {"MailAddress2", 127, "n", "メールアドレスは１２７文字までです。"},
+            {"HP", 127, "h", "ホームページアドレスは１２７文字までです。"},
+            {"HP2", 127, "i", "ホームページアドレスは１２７文字までです。"},
+            {"Yubin", 8, "7", "郵便番号は８文字までです。"},
+            {"Address", 32767, "住", "住所は３２７６７文字までです。"},
+            {"Bikou", 32767, "備", "備考は３２７６７文字までです。"},
+        };
+        for (const auto& [column, longest, fill, message] : limits)
+            QTest::newRow(column) << QString::fromUtf8(column) << longest << QString::fromUtf8(fill)
+                                  << QString::fromUtf8(message);
+    }
+    void everyLimitAtBothEdges()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, longest);
+        QFETCH(QString, fill);
+        QFETCH(QString, message);
+        const QString whole = fill.repeated(longest);
+        add([&](Frm_R* ed) {
+            if (column != u"NickName")
+                QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+            pickFirstPlace(ed);
+            QWidget* field = ed->findChild<QWidget*>(fieldOf(column));
+            QVERIFY(field);
+            clickInto(field);
+            pasteText(whole);
+            QTest::keyClick(QApplication::focusWidget(), 'x');
+            QCOMPARE(shownText(field), whole + u'x');
+
+            // One character more: refused, the focus back in the field, nothing stored.
             f->dialogs.answer(QMessageBox::Ok);
-        QCOMPARE(ed->ValidateContactInput(), !message.isEmpty());
-        if (!message.isEmpty()) {
+            press(ed, "Cmd_OK");
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0], message, QMessageBox::Critical);
+            QVERIFY(ed->isVisible());
             QWidget* focused = ed->focusWidget();
-            QVERIFY(focused);
-            if (focused->parentWidget() == ed->Cmb_ContactPosition)
-                focused = ed->Cmb_ContactPosition;
-            QCOMPARE(focused->objectName(), focus);
-        } else {
-            QVERIFY(f->dialogs.boxes.isEmpty());
+            QVERIFY(focused == field || field->isAncestorOf(focused));
+            QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 0);
+
+            // Exactly the longest: taken.
+            QTest::keyClick(focused, Qt::Key_Backspace);
+            QCOMPARE(shownText(field), whole);
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QCOMPARE(f->dialogs.boxes.size(), 2);
+            verifyBox(f->dialogs.boxes[1],
+                      QStringLiteral("データを新規作成しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        });
+        QCOMPARE(f->rows("SELECT " + column + " FROM TB_MstData"), (QList<QVariantList>{{whole}}));
+    }
+
+    // Photos chosen in the picker, deleted there, or kept from the stored row reach the file
+    // when the editor's OK is pressed: each image column holds its slot's path exactly, or ''.
+    void photosChosenInThePickerAreStored_data()
+    {
+        QTest::addColumn<bool>("modifyMode");
+        QTest::addColumn<QStringList>("stored"); // the person's photos in modify mode
+        QTest::addColumn<PhotoSteps>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("追加: two chosen, one chosen and deleted")
+            << false << QStringList{}
+            << PhotoSteps{{0, "a.jpg"}, {1, "B.GIF"}, {2, "d.bmp"}, {1, ""}}
+            << QStringList{"a.jpg", "", "d.bmp"};
+        QTest::newRow("修正: one kept, one deleted, one chosen")
+            << true << QStringList{"a.jpg", "B.GIF", ""} << PhotoSteps{{1, ""}, {2, "d.bmp"}}
+            << QStringList{"a.jpg", "", "d.bmp"};
+        QTest::newRow("修正: one replaced, two kept")
+            << true << QStringList{"a.jpg", "B.GIF", ""} << PhotoSteps{{0, "d.bmp"}}
+            << QStringList{"d.bmp", "B.GIF", ""};
+    }
+    void photosChosenInThePickerAreStored()
+    {
+        QFETCH(bool, modifyMode);
+        QFETCH(QStringList, stored);
+        QFETCH(PhotoSteps, steps);
+        QFETCH(QStringList, expected);
+        const QString photos = f->path(QStringLiteral("写真"));
+        QVERIFY(QDir().mkdir(photos));
+        makePicture(photos + QStringLiteral("/a.jpg"), Qt::red);
+        makePicture(photos + QStringLiteral("/B.GIF"), Qt::green);
+        makePicture(photos + QStringLiteral("/d.bmp"), Qt::yellow);
+        auto inPhotos = [&](const QString& name) {
+            return name.isEmpty() ? QString() : photos + u'/' + name;
+        };
+        // The picker opens an empty slot on the process's current folder: the pictures' folder
+        // here, as for a person who started the program from there.
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(photos));
+        const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(current); });
+        if (modifyMode) {
+            f->addContact({.id = 8,
+                           .nickName = "はち",
+                           .sex = 1,
+                           .place = 3,
+                           .other = {{"Image0", inPhotos(stored[0])},
+                                     {"Image1", inPhotos(stored[1])},
+                                     {"Image2", inPhotos(stored[2])}}});
+            w->Cmb_ContactPosition_Click();
         }
-        ed->close();
+
+        const Body body = [&](Frm_R* ed) {
+            if (!modifyMode) {
+                QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+                pickFirstPlace(ed);
+            }
+            for (const auto& [slot, file] : steps) {
+                whenOpens<Frm_Setting>([&, file](Frm_Setting* picker) {
+                    const auto closeIfLeftOpen = qScopeGuard([picker] {
+                        if (picker->isVisible())
+                            picker->reject();
+                    });
+                    if (file.isEmpty()) {
+                        f->dialogs.answer(QMessageBox::Yes);
+                        press(picker, "Cmd_Del");
+                        verifyBox(f->dialogs.boxes.value(f->dialogs.boxes.size() - 1),
+                                  QStringLiteral("写真を削除しますがよろしいですか？\n（実際の"
+                                                 "ファイルは削除されません。）"),
+                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No);
+                    } else {
+                        auto* files = picker->findChild<QListWidget*>("BoxFile");
+                        QVERIFY(files);
+                        const QList<QListWidgetItem*> found =
+                            files->findItems(file, Qt::MatchExactly);
+                        QCOMPARE(found.size(), 1);
+                        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                                          files->visualItemRect(found[0]).center());
+                        press(picker, "Cmd_OK");
+                    }
+                    QVERIFY(!picker->isVisible());
+                });
+                auto* photo = ed->findChild<QLabel*>(QStringLiteral("Ima_Syasin_%1").arg(slot));
+                QVERIFY(photo);
+                QTest::mouseClick(photo, Qt::LeftButton);
+                QCOMPARE(photo->pixmap().isNull(), file.isEmpty());
+            }
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            verifyBox(f->dialogs.boxes.value(f->dialogs.boxes.size() - 1),
+                      modifyMode ? QStringLiteral("データを修正しますがよろしいですか？")
+                                 : QStringLiteral("データを新規作成しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        };
+        if (modifyMode)
+            modify(8, body);
+        else
+            add(body);
+        QCOMPARE(f->rows("SELECT ID, Image0, Image1, Image2 FROM TB_MstData"),
+                 (QList<QVariantList>{{modifyMode ? 8 : 1, inPhotos(expected[0]),
+                                       inPhotos(expected[1]), inPhotos(expected[2])}}));
     }
 
     void hostileTextRoundTrip()
@@ -411,31 +746,32 @@ private slots:
         const QStringList hostile = {
             "O'Brien",   "';DROP TABLE TB_MstData;--", "a\\b%_c", "😀𠮷", "x\"y", "行1\n行2",
             "  blanks  "};
-        auto ed = open(1);
         QHash<QString, QString> typed;
-        int i = 0;
-        for (const QString& column : TextColumns) {
-            QString value = hostile[i++ % hostile.size()];
-            if (column == u"Birthday")
-                value = QStringLiteral("昭和55年3月25日");
-            else if (column == u"Tel" || column == u"PHS" || column == u"PB" ||
-                     column == u"Handy" || column == u"Yubin")
-                value = value.left(8);
-            else if (column != u"Address" && column != u"Bikou")
-                value.remove(u'\n');
-            if (column == u"NickName" || column == u"ContactEtc")
-                value = value.left(20);
-            setField(*ed, fieldOf(column), value);
-            typed[column] = value;
-        }
-        ed->Op_0->setChecked(true);
-        setField(*ed, "Cmb_ContactPosition", "駅前");
-        f->dialogs.answer(QMessageBox::Yes);
-        ed->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(0),
-                  QStringLiteral("データを新規作成しますがよろしいですか？"), QMessageBox::Question,
-                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        QVERIFY(!ed->isVisible());
+        add([&](Frm_R* ed) {
+            int i = 0;
+            for (const QString& column : TextColumns) {
+                QString value = hostile[i++ % hostile.size()];
+                if (column == u"Birthday")
+                    value = QStringLiteral("昭和55年3月25日");
+                else if (column == u"Tel" || column == u"PHS" || column == u"PB" ||
+                         column == u"Handy" || column == u"Yubin")
+                    value = value.left(8);
+                else if (column != u"Address" && column != u"Bikou")
+                    value.remove(u'\n');
+                if (column == u"NickName" || column == u"ContactEtc")
+                    value = value.left(20);
+                setField(*ed, fieldOf(column), value);
+                typed[column] = value;
+            }
+            press(ed, "Op_0");
+            setField(*ed, "Cmb_ContactPosition", "駅前");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            verifyBox(f->dialogs.boxes.value(0),
+                      QStringLiteral("データを新規作成しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
         const auto row = f->rows(
             "SELECT " + TextColumns.join(u',') +
@@ -453,39 +789,34 @@ private slots:
         QCOMPARE(w->Lst_Name->count(), 0);
 
         // Modify: everything loads back exactly, and is rewritten exactly.
-        ed.reset();
         f->closeWindow();
         f->setSetting("Startup", "Sex", "3");
-        w = f->start();
-        QVERIFY(w);
-        selectInMain(1);
-        auto mod = open(2);
-        QCOMPARE(mod->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　データ修正　～"));
-        QCOMPARE(mod->Cmd_OK->text(), QStringLiteral("修　正"));
-        QVERIFY(mod->Cmd_Back->isVisible());
-        QVERIFY(mod->Frm_Date->isVisible());
-        QCOMPARE(mod->Lab_InsertTime->text(), QStringLiteral("データ作成日：1999/04/13"));
-        QVERIFY(mod->Lab_LastUpdateTime->text().isEmpty());
-        QCOMPARE(mod->Cmb_ContactPosition->currentText(), QStringLiteral("駅前"));
-        QCOMPARE(mod->Txt_Birth->text(), QStringLiteral("1980/03/25")); // shown as a date
-        for (const QString& column : TextColumns) {
-            if (column == u"Birthday")
-                continue;
-            QWidget* field = mod->findChild<QWidget*>(fieldOf(column));
-            const QString shown = qobject_cast<QLineEdit*>(field)
-                                      ? qobject_cast<QLineEdit*>(field)->text()
-                                      : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
-            QCOMPARE(shown, typed[column]);
-        }
-        QVERIFY(mod->Op_0->isChecked());
-        QVERIFY(!mod->WK_Up);
-        QTest::keyClick(mod->Txt_Name, Qt::Key_End);
-        QVERIFY(mod->WK_Up);
-        setField(*mod, "Txt_Name", "新しい名前");
-        f->dialogs.answer(QMessageBox::Yes);
-        mod->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(1), QStringLiteral("データを修正しますがよろしいですか？"),
-                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        startShown();
+        modify(1, [&](Frm_R* mod) {
+            QCOMPARE(mod->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　データ修正　～"));
+            QCOMPARE(mod->Cmd_OK->text(), QStringLiteral("修　正"));
+            QVERIFY(mod->Cmd_Back->isVisible());
+            QVERIFY(mod->Frm_Date->isVisible());
+            QCOMPARE(mod->Lab_InsertTime->text(), QStringLiteral("データ作成日：1999/04/13"));
+            QVERIFY(mod->Lab_LastUpdateTime->text().isEmpty());
+            QCOMPARE(mod->Cmb_ContactPosition->currentText(), QStringLiteral("駅前"));
+            QCOMPARE(mod->Txt_Birth->text(), QStringLiteral("1980/03/25")); // shown as a date
+            for (const QString& column : TextColumns) {
+                if (column != u"Birthday")
+                    QCOMPARE(shownText(mod->findChild<QWidget*>(fieldOf(column))), typed[column]);
+            }
+            QVERIFY(mod->Op_0->isChecked());
+            QVERIFY(!mod->WK_Up);
+            QTest::keyClick(mod->Txt_Name, Qt::Key_End);
+            QVERIFY(mod->WK_Up);
+            setField(*mod, "Txt_Name", "新しい名前");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(mod, "Cmd_OK");
+            verifyBox(f->dialogs.boxes.value(1),
+                      QStringLiteral("データを修正しますがよろしいですか？"), QMessageBox::Question,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!mod->isVisible());
+        });
         const auto after = f->rows("SELECT Name, Bikou, Birthday, LastUpdateTime, InsertTime, "
                                    "ContactPositionCD FROM TB_MstData")[0];
         QCOMPARE(after[0].toString(), QStringLiteral("新しい名前"));
@@ -511,11 +842,13 @@ private slots:
         QFETCH(QList<int>, ids);
         for (int id : ids)
             f->addContact({.id = id, .place = 3});
-        auto ed = open(1);
-        setField(*ed, "Txt_NickName", "あたらしい");
-        setField(*ed, "Cmb_ContactPosition", "駅前");
-        f->dialogs.answer(QMessageBox::Yes);
-        ed->Cmd_OK_Click();
+        add([&](Frm_R* ed) {
+            setField(*ed, "Txt_NickName", "あたらしい");
+            setField(*ed, "Cmb_ContactPosition", "駅前");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QVERIFY(!ed->isVisible());
+        });
         QFETCH(int, next);
         QCOMPARE(f->scalar("SELECT ID FROM TB_MstData WHERE NickName = 'あたらしい'").toInt(),
                  next);
@@ -526,50 +859,56 @@ private slots:
         f->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
                 "INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD) SELECT i, 'p', 1, 3 "
                 "FROM n");
-        auto ed = open(1);
-        setField(*ed, "Txt_NickName", "あふれる");
-        setField(*ed, "Cmb_ContactPosition", "駅前");
-        f->dialogs.answer(QMessageBox::Yes);
-        f->dialogs.answer(QMessageBox::Ok);
-        ed->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(1),
-                  QStringLiteral(
-                      "登録できる人数（３２７６７人）に達しているため、データを追加できません。"),
-                  QMessageBox::Warning);
-        QVERIFY(ed->isVisible()); // nothing typed is lost
-        QCOMPARE(ed->Txt_NickName->text(), QStringLiteral("あふれる"));
+        add([&](Frm_R* ed) {
+            setField(*ed, "Txt_NickName", "あふれる");
+            setField(*ed, "Cmb_ContactPosition", "駅前");
+            f->dialogs.answer(QMessageBox::Yes);
+            f->dialogs.answer(QMessageBox::Ok);
+            press(ed, "Cmd_OK");
+            verifyBox(f->dialogs.boxes.value(1),
+                      QStringLiteral("登録できる人数（３２７６７人）に達しているため、データを"
+                                     "追加できません。"),
+                      QMessageBox::Warning);
+            QVERIFY(ed->isVisible()); // nothing typed is lost
+            QCOMPARE(ed->Txt_NickName->text(), QStringLiteral("あふれる"));
+            ed->close();
+        });
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 32767);
-        ed->close();
     }
 
     void placeInAddMode()
     {
-        auto ed = open(1);
-        setField(*ed, "Txt_NickName", "a");
-        // Picked from the list: that row's code, also when another place shares the name.
-        ed->Cmb_ContactPosition->setCurrentIndex(1);
-        emit ed->Cmb_ContactPosition->activated(1);
-        QCOMPARE(ed->Cmb_ContactPosition->currentText(), QStringLiteral("カフェ"));
-        f->dialogs.answer(QMessageBox::Yes);
-        ed->Cmd_OK_Click();
+        add([&](Frm_R* ed) {
+            setField(*ed, "Txt_NickName", "a");
+            // Picked from the list: that row's code, also when another place shares the name.
+            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            QTest::keyClick(clickInto(place), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(place->currentIndex(), 1);
+            QCOMPARE(place->currentText(), QStringLiteral("カフェ"));
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData").toInt(), 5);
 
         // Typed and naming no place: refused, the focus in the box.
-        auto again = open(1);
-        again->activateWindow();
-        setField(*again, "Txt_NickName", "b");
-        setField(*again, "Cmb_ContactPosition", "どこにもない");
-        f->dialogs.answer(QMessageBox::Ok);
-        again->Cmd_OK_Click();
-        verifyBox(f->dialogs.boxes.value(1),
-                  QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
-                  QMessageBox::Critical);
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
-        QVERIFY(again->isVisible());
-        // Typed exactly as a listed name: that place.
-        setField(*again, "Cmb_ContactPosition", "駅前");
-        f->dialogs.answer(QMessageBox::Yes);
-        again->Cmd_OK_Click();
+        add([&](Frm_R* again) {
+            setField(*again, "Txt_NickName", "b");
+            setField(*again, "Cmb_ContactPosition", "どこにもない");
+            f->dialogs.answer(QMessageBox::Ok);
+            press(again, "Cmd_OK");
+            verifyBox(f->dialogs.boxes.value(1),
+                      QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
+                      QMessageBox::Critical);
+            QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
+            QVERIFY(again->isVisible());
+            // Typed exactly as a listed name: that place.
+            setField(*again, "Cmb_ContactPosition", "駅前");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(again, "Cmd_OK");
+            QVERIFY(!again->isVisible());
+        });
         QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE NickName = 'b'").toInt(),
                  3);
         QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData WHERE ContactPositionCD = 999").toInt(),
@@ -580,68 +919,75 @@ private slots:
     {
         f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 5});
         w->Cmb_ContactPosition_Click();
-        selectInMain(8);
-        auto ed = open(2);
-        QCOMPARE(ed->Cmb_ContactPosition->currentText(), QStringLiteral("カフェ"));
-        setField(*ed, "Cmb_ContactPosition", "どこにもない");
-        f->dialogs.answer(QMessageBox::Yes);
-        ed->Cmd_OK_Click();
+        modify(8, [&](Frm_R* ed) {
+            QCOMPARE(ed->Cmb_ContactPosition->currentText(), QStringLiteral("カフェ"));
+            setField(*ed, "Cmb_ContactPosition", "どこにもない");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE ID = 8").toInt(), 5);
         QCOMPARE(f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString(),
                  QStringLiteral("1999/04/13"));
     }
 
+    // 元に戻す, クリア, Cancel and 修正 pressed with the mouse.
     void backCancelAndClear()
     {
         f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 3, .name = "八郎"});
         w->Cmb_ContactPosition_Click();
-        selectInMain(8);
-        auto ed = open(2);
-        QTest::keyClicks(ed->Txt_Name, "X");
-        QVERIFY(ed->WK_Up);
+        modify(8, [&](Frm_R* ed) {
+            QTest::keyClicks(clickInto(ed->Txt_Name), "X");
+            QVERIFY(ed->WK_Up);
 
-        f->dialogs.answer(QMessageBox::No);
-        ed->Cmd_Back_Click();
-        QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎X"));
-        f->dialogs.answer(QMessageBox::Yes);
-        ed->Cmd_Back_Click();
-        verifyBox(f->dialogs.boxes.value(1),
-                  QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
-                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎"));
-        QVERIFY(!ed->WK_Up);
+            f->dialogs.answer(QMessageBox::No);
+            press(ed, "Cmd_Back");
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎X"));
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_Back");
+            verifyBox(f->dialogs.boxes.value(1),
+                      QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎"));
+            QVERIFY(!ed->WK_Up);
 
-        // OK with no change after Back: no question, no statement.
-        ed->Cmd_OK_Click();
-        QCOMPARE(f->dialogs.boxes.size(), 2);
-        QVERIFY(!ed->isVisible());
-        QVERIFY(
-            f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString().isEmpty());
+            // OK with no change after Back: no question, no statement.
+            press(ed, "Cmd_OK");
+            QCOMPARE(f->dialogs.boxes.size(), 2);
+            QVERIFY(!ed->isVisible());
+        });
+        QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
 
         // Clear keeps the dates; Cancel then asks.
-        auto again = open(2);
-        f->dialogs.answer(QMessageBox::Yes);
-        again->Cmd_Clear_Click();
-        verifyBox(f->dialogs.boxes.value(2), QStringLiteral("項目をクリアしますがよろしいですか？"),
-                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        QVERIFY(again->Txt_Name->text().isEmpty());
-        QVERIFY(again->Frm_Date->isVisible());
-        QVERIFY(again->WK_Up);
-        f->dialogs.answer(QMessageBox::No);
-        again->Cmd_Cancel_Click();
-        QVERIFY(again->isVisible());
-        f->dialogs.answer(QMessageBox::Yes);
-        again->Cmd_Cancel_Click();
-        verifyBox(f->dialogs.boxes.value(4),
-                  QStringLiteral("データは変更されませんがよろしいですか？"), QMessageBox::Warning,
-                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        QVERIFY(!again->isVisible());
+        modify(8, [&](Frm_R* again) {
+            f->dialogs.answer(QMessageBox::Yes);
+            press(again, "Cmd_Clear");
+            verifyBox(f->dialogs.boxes.value(2),
+                      QStringLiteral("項目をクリアしますがよろしいですか？"), QMessageBox::Warning,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QVERIFY(again->Txt_Name->text().isEmpty());
+            QVERIFY(again->Txt_NickName->text().isEmpty());
+            QVERIFY(again->Frm_Date->isVisible());
+            QVERIFY(again->WK_Up);
+            f->dialogs.answer(QMessageBox::No);
+            press(again, "Cmd_Cancel");
+            QVERIFY(again->isVisible());
+            f->dialogs.answer(QMessageBox::Yes);
+            press(again, "Cmd_Cancel");
+            verifyBox(f->dialogs.boxes.value(4),
+                      QStringLiteral("データは変更されませんがよろしいですか？"),
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QVERIFY(!again->isVisible());
+        });
         QCOMPARE(w->Lab_Name->text(), QStringLiteral("八郎"));
+        QCOMPARE(storedOfEight("NickName"), QStringLiteral("はち"));
 
         // Add mode: Cancel with nothing changed closes without a question.
-        auto add = open(1);
-        add->Cmd_Cancel_Click();
-        QVERIFY(!add->isVisible());
+        add([&](Frm_R* ed) {
+            press(ed, "Cmd_Cancel");
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->dialogs.boxes.size(), 5);
     }
 
@@ -661,33 +1007,35 @@ private slots:
         // The files are there while the card shows them, and gone when the editor opens.
         QVERIFY(img.save(f->path("gone1.jpg")) && img.save(f->path("gone2.jpg")));
         w->Cmb_ContactPosition_Click();
-        selectInMain(8);
+        clickPerson(8);
         QVERIFY(QFile::remove(f->path("gone1.jpg")) && QFile::remove(f->path("gone2.jpg")));
         f->dialogs.answer(QMessageBox::Ok);
         f->dialogs.answer(QMessageBox::Ok);
-        auto ed = open(2);
-        QCOMPARE(f->dialogs.boxes.size(), 2);
-        for (const RecordedBox& b : f->dialogs.boxes)
-            verifyBox(
-                b,
-                QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。"),
-                QMessageBox::Warning);
-        // The stored row is corrected at once, whether or not the user saves.
-        const auto row = f->rows(
-            "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8")[0];
-        QCOMPARE(row, (QVariantList{QString(""), kept, QString(""), QStringLiteral("1999/04/13")}));
-        QCOMPARE(f->state.PhotoPath[1], kept);
-        QVERIFY(!ed->Ima_Syasin[1]->pixmap().isNull());
-        QVERIFY(!ed->WK_Up);
+        fromMenu(QStringLiteral("修正"), [&](Frm_R* ed) {
+            QCOMPARE(f->dialogs.boxes.size(), 2);
+            for (const RecordedBox& b : f->dialogs.boxes)
+                verifyBox(b,
+                          QStringLiteral("ファイルが削除されているか移動しています。\nデータを修"
+                                         "正します。"),
+                          QMessageBox::Warning);
+            // The stored row is corrected at once, whether or not the user saves.
+            const auto row = f->rows(
+                "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8")[0];
+            QCOMPARE(row,
+                     (QVariantList{QString(""), kept, QString(""), QStringLiteral("1999/04/13")}));
+            QCOMPARE(f->state.PhotoPath[1], kept);
+            QVERIFY(!ed->Ima_Syasin[1]->pixmap().isNull());
+            QVERIFY(!ed->WK_Up);
 
-        whenOpens<QDialog>([](QDialog* picker) {
-            QCOMPARE(picker->objectName(), QStringLiteral("Frm_Setting"));
-            picker->reject();
+            whenOpens<QDialog>([](QDialog* picker) {
+                QCOMPARE(picker->objectName(), QStringLiteral("Frm_Setting"));
+                picker->reject();
+            });
+            QTest::mouseClick(ed->Ima_Syasin[2], Qt::RightButton);
+            QCOMPARE(f->state.PhotoIndex, qint16(2));
+            QVERIFY(ed->WK_Up);
+            ed->close();
         });
-        QTest::mouseClick(ed->Ima_Syasin[2], Qt::RightButton);
-        QCOMPARE(f->state.PhotoIndex, qint16(2));
-        QVERIFY(ed->WK_Up);
-        ed->close();
     }
 
     // A photo whose file is there but cannot be shown keeps its path through opening and
@@ -704,7 +1052,7 @@ private slots:
                        .place = 3,
                        .other = {{"Image0", note}, {"LastUpdateTime", "1998/12/31"}}});
         w->Cmb_ContactPosition_Click();
-        selectInMain(8);
+        clickPerson(8);
         // Shown on the card; no picture any more when the editor opens.
         QFile file(note);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -712,26 +1060,23 @@ private slots:
         file.close();
         PhotoRepair::forgetReported();
         f->dialogs.answer(QMessageBox::Ok);
-        auto ed = open(2);
-        ed->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        QCOMPARE(f->dialogs.boxes.size(), 1);
-        verifyBox(f->dialogs.boxes[0],
-                  QStringLiteral("写真のファイル「") + note +
-                      QStringLiteral("」を表示できません。\n画像として読み込めないか、大きすぎる"
-                                     "か、今は読めない場所にあります。データは変更しません。"),
-                  QMessageBox::Warning);
-        QVERIFY(ed->Ima_Syasin[0]->pixmap().isNull());
-        QCOMPARE(storedOfEight("Image0"), note);
-        QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1998/12/31"));
+        fromMenu(QStringLiteral("修正"), [&](Frm_R* ed) {
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0],
+                      QStringLiteral("写真のファイル「") + note +
+                          QStringLiteral("」を表示できません。\n画像として読み込めないか、大きす"
+                                         "ぎるか、今は読めない場所にあります。データは変更しませ"
+                                         "ん。"),
+                      QMessageBox::Warning);
+            QVERIFY(ed->Ima_Syasin[0]->pixmap().isNull());
+            QCOMPARE(storedOfEight("Image0"), note);
+            QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1998/12/31"));
 
-        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
-        nick->setFocus();
-        nick->end(false);
-        QTest::keyClicks(nick, "2");
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-        QVERIFY(!ed->isVisible());
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_NickName")), "2");
+            f->dialogs.answer(QMessageBox::Yes);
+            press(ed, "Cmd_OK");
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(storedOfEight("NickName"), QStringLiteral("はち2"));
         QCOMPARE(storedOfEight("Image0"), note);
     }
@@ -754,50 +1099,49 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(QString, field);
-        auto ed = openPersonEight();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        auto* name = ed->findChild<QLineEdit*>("Txt_Name");
-        QVERIFY(name);
-        QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
-        QCOMPARE(QApplication::focusWidget(), name);
-        QTest::keyClicks(QApplication::focusWidget(), "X");
-        QCOMPARE(name->text(), QStringLiteral("八郎X"));
+        editPersonEight([&](Frm_R* ed) {
+            auto* name = ed->findChild<QLineEdit*>("Txt_Name");
+            QVERIFY(name);
+            QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
+            QCOMPARE(QApplication::focusWidget(), name);
+            QTest::keyClicks(QApplication::focusWidget(), "X");
+            QCOMPARE(name->text(), QStringLiteral("八郎X"));
 
-        auto* target = ed->findChild<QWidget*>(field);
-        QVERIFY(target);
-        target->setFocus(Qt::TabFocusReason);
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused == target || target->isAncestorOf(focused));
-        QTest::keyClick(focused, Qt::Key(key));
+            auto* target = ed->findChild<QWidget*>(field);
+            QVERIFY(target);
+            target->setFocus(Qt::TabFocusReason);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused == target || target->isAncestorOf(focused));
+            QTest::keyClick(focused, Qt::Key(key));
 
-        QVERIFY(ed->isVisible());
-        QVERIFY2(f->dialogs.boxes.isEmpty(), qPrintable(f->dialogs.texts().join(u'|')));
-        QCOMPARE(name->text(), QStringLiteral("八郎X"));
-        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
-        QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
-        for (const QPushButton* b : ed->findChildren<QPushButton*>())
-            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+            QVERIFY(ed->isVisible());
+            QVERIFY2(f->dialogs.boxes.isEmpty(), qPrintable(f->dialogs.texts().join(u'|')));
+            QCOMPARE(name->text(), QStringLiteral("八郎X"));
+            QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+            QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
+            for (const QPushButton* b : ed->findChildren<QPushButton*>())
+                QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
 
-        // Cancel stays the way out, and it asks about what was typed.
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
-        QCOMPARE(f->dialogs.boxes.size(), 1);
-        verifyBox(f->dialogs.boxes[0], QStringLiteral("データは変更されませんがよろしいですか？"),
-                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        QVERIFY(!ed->isVisible());
+            // Cancel stays the way out, and it asks about what was typed.
+            f->dialogs.answer(QMessageBox::Yes);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            verifyBox(f->dialogs.boxes[0],
+                      QStringLiteral("データは変更されませんがよろしいですか？"),
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
     }
 
     // The close box unloads the window without a question and stores nothing.
     void closeBoxAsksNothing()
     {
-        auto ed = openPersonEight();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        auto* name = ed->findChild<QLineEdit*>("Txt_Name");
-        QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
-        QTest::keyClicks(QApplication::focusWidget(), "X");
-        QVERIFY(ed->close());
-        QVERIFY(!ed->isVisible());
+        editPersonEight([&](Frm_R* ed) {
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_Name")), "X");
+            QVERIFY(ed->close());
+            QVERIFY(!ed->isVisible());
+        });
         QVERIFY(f->dialogs.boxes.isEmpty());
         QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
     }
@@ -858,83 +1202,84 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, column);
         QFETCH(QString, stored);
-        auto ed = openPersonEight();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        QWidget* target = ed->findChild<QWidget*>(field);
-        QVERIFY(target);
-        QVERIFY(!ed->WK_Up);
-
-        // Arranging: the focus in the field, the text cursor at its end.
-        target->setFocus(Qt::MouseFocusReason);
-        if (auto* line = qobject_cast<QLineEdit*>(surfaceOf(target)))
-            line->end(false);
-        if (auto* box = qobject_cast<QPlainTextEdit*>(target))
-            box->moveCursor(QTextCursor::End);
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused == target || target->isAncestorOf(focused));
-        if (arrange == u"select all")
-            qobject_cast<QLineEdit*>(surfaceOf(target))->selectAll();
-        if (arrange.startsWith(u"typed")) {
-            // Something in the field's undo history while the flag is clear: a state no person
-            // reaches (the window's own filling empties the history), arranged so that the
-            // undo or redo alone is what has to count.
-            QTest::keyClicks(focused, "zz");
-            if (arrange == u"typed and undone")
-                QTest::keySequence(focused, QKeySequence::Undo);
-            ed->WK_Up = false;
-        }
-
         QClipboard* clipboard = QGuiApplication::clipboard();
-        if (how == u"input method") {
-            QVERIFY(commitThroughInputMethod(text));
-        } else if (how == u"paste by the keys") {
-            clipboard->setText(text);
-            QTest::keySequence(focused, QKeySequence::Paste);
-        } else if (how == u"paste from the context menu") {
-            clipboard->setText(text);
-            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-paste")));
-        } else if (how == u"paste by the middle button") {
-            if (!clipboard->supportsSelection())
-                QSKIP("this platform has no selection to paste with the middle button");
-            clipboard->setText(text, QClipboard::Selection);
-            QTest::mouseClick(surfaceOf(target), Qt::MiddleButton, {}, pastTheEnd(target));
-        } else if (how == u"drop") {
-            dropText(target, text);
-        } else if (how == u"undo by the keys") {
-            QTest::keySequence(focused, QKeySequence::Undo);
-        } else if (how == u"undo from the context menu") {
-            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-undo")));
-        } else if (how == u"redo by the keys") {
-            QTest::keySequence(focused, QKeySequence::Redo);
-        } else if (how == u"redo from the context menu") {
-            QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-redo")));
-        } else if (how == u"click") {
-            QTest::mouseClick(target, Qt::LeftButton);
-        } else if (how == u"space") {
-            QTest::keyClick(focused, Qt::Key_Space);
-        } else {
-            QFAIL(qPrintable(how));
-        }
-        if (auto* option = qobject_cast<QRadioButton*>(target))
-            QCOMPARE(option->isChecked() ? QStringLiteral("checked") : QString(), shown);
-        else
-            QCOMPARE(shownText(target), shown);
+        if (how == u"paste by the middle button" && !clipboard->supportsSelection())
+            QSKIP("this platform has no selection to paste with the middle button");
+        editPersonEight([&](Frm_R* ed) {
+            QWidget* target = ed->findChild<QWidget*>(field);
+            QVERIFY(target);
+            QVERIFY(!ed->WK_Up);
 
-        // Cancel asks, and No keeps the window as it was.
-        f->dialogs.answer(QMessageBox::No);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
-        QVERIFY2(f->dialogs.boxes.size() == 1, "Cancel asked nothing: the edit did not count");
-        verifyBox(f->dialogs.boxes[0], QStringLiteral("データは変更されませんがよろしいですか？"),
-                  QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        QVERIFY(ed->isVisible());
+            // Arranging: the focus in the field, the text cursor at its end.
+            target->setFocus(Qt::MouseFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(surfaceOf(target)))
+                line->end(false);
+            if (auto* box = qobject_cast<QPlainTextEdit*>(target))
+                box->moveCursor(QTextCursor::End);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused == target || target->isAncestorOf(focused));
+            if (arrange == u"select all")
+                qobject_cast<QLineEdit*>(surfaceOf(target))->selectAll();
+            if (arrange.startsWith(u"typed")) {
+                // Something in the field's undo history while the flag is clear: a state no person
+                // reaches (the window's own filling empties the history), arranged so that the
+                // undo or redo alone is what has to count.
+                QTest::keyClicks(focused, "zz");
+                if (arrange == u"typed and undone")
+                    QTest::keySequence(focused, QKeySequence::Undo);
+                ed->WK_Up = false;
+            }
 
-        // 修正 stores it.
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-        QCOMPARE(f->dialogs.boxes.size(), 2);
-        verifyBox(f->dialogs.boxes[1], QStringLiteral("データを修正しますがよろしいですか？"),
-                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        QVERIFY(!ed->isVisible());
+            if (how == u"input method") {
+                QVERIFY(commitThroughInputMethod(text));
+            } else if (how == u"paste by the keys") {
+                clipboard->setText(text);
+                QTest::keySequence(focused, QKeySequence::Paste);
+            } else if (how == u"paste from the context menu") {
+                clipboard->setText(text);
+                QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-paste")));
+            } else if (how == u"paste by the middle button") {
+                clipboard->setText(text, QClipboard::Selection);
+                QTest::mouseClick(surfaceOf(target), Qt::MiddleButton, {}, pastTheEnd(target));
+            } else if (how == u"drop") {
+                dropText(target, text);
+            } else if (how == u"undo by the keys") {
+                QTest::keySequence(focused, QKeySequence::Undo);
+            } else if (how == u"undo from the context menu") {
+                QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-undo")));
+            } else if (how == u"redo by the keys") {
+                QTest::keySequence(focused, QKeySequence::Redo);
+            } else if (how == u"redo from the context menu") {
+                QVERIFY(chooseFromContextMenu(target, QStringLiteral("edit-redo")));
+            } else if (how == u"click") {
+                QTest::mouseClick(target, Qt::LeftButton);
+            } else if (how == u"space") {
+                QTest::keyClick(focused, Qt::Key_Space);
+            } else {
+                QFAIL(qPrintable(how));
+            }
+            if (auto* option = qobject_cast<QRadioButton*>(target))
+                QCOMPARE(option->isChecked() ? QStringLiteral("checked") : QString(), shown);
+            else
+                QCOMPARE(shownText(target), shown);
+
+            // Cancel asks, and No keeps the window as it was.
+            f->dialogs.answer(QMessageBox::No);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+            QVERIFY2(f->dialogs.boxes.size() == 1, "Cancel asked nothing: the edit did not count");
+            verifyBox(f->dialogs.boxes[0],
+                      QStringLiteral("データは変更されませんがよろしいですか？"),
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QVERIFY(ed->isVisible());
+
+            // 修正 stores it.
+            f->dialogs.answer(QMessageBox::Yes);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QCOMPARE(f->dialogs.boxes.size(), 2);
+            verifyBox(f->dialogs.boxes[1], QStringLiteral("データを修正しますがよろしいですか？"),
+                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(storedOfEight(column), stored);
         QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1999/04/13"));
     }
@@ -950,20 +1295,18 @@ private slots:
                        .other = {{"Address", QStringLiteral("東京都\r\n千代田区")},
                                  {"Bikou", QStringLiteral("一行目\r\n二行目")}}});
         w->Cmb_ContactPosition_Click();
-        selectInMain(9);
-        auto ed = open(2);
-        ed->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        auto* remarks = ed->findChild<QPlainTextEdit*>("Txt_Bikou");
-        QCOMPARE(remarks->toPlainText(), QStringLiteral("一行目\n二行目"));
-        QTest::mouseClick(remarks->viewport(), Qt::LeftButton, {},
-                          remarks->viewport()->rect().bottomRight() - QPoint(4, 4));
-        remarks->moveCursor(QTextCursor::End);
-        QTest::keyClick(remarks, Qt::Key_Return);
-        QTest::keyClicks(remarks, "x");
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-        QVERIFY(!ed->isVisible());
+        modify(9, [&](Frm_R* ed) {
+            auto* remarks = ed->findChild<QPlainTextEdit*>("Txt_Bikou");
+            QCOMPARE(remarks->toPlainText(), QStringLiteral("一行目\n二行目"));
+            QTest::mouseClick(remarks->viewport(), Qt::LeftButton, {},
+                              remarks->viewport()->rect().bottomRight() - QPoint(4, 4));
+            remarks->moveCursor(QTextCursor::End);
+            QTest::keyClick(remarks, Qt::Key_Return);
+            QTest::keyClicks(remarks, "x");
+            f->dialogs.answer(QMessageBox::Yes);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->scalar("SELECT Address FROM TB_MstData WHERE ID = 9").toString(),
                  QStringLiteral("東京都\r\n千代田区"));
         QCOMPARE(f->scalar("SELECT Bikou FROM TB_MstData WHERE ID = 9").toString(),
@@ -981,25 +1324,20 @@ private slots:
                        .other = {{"Tel", QStringLiteral("03-1234-5678")},
                                  {"Bikou", QStringLiteral("大事なメモ")}}});
         w->Cmb_ContactPosition_Click();
-        selectInMain(9);
-        auto ed = open(2);
-        ed->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        QCOMPARE(ed->findChild<QLineEdit*>("Txt_NickName")->text(), QStringLiteral("どこか"));
-        QCOMPARE(ed->findChild<QLineEdit*>("Txt_Tel")->text(), QStringLiteral("03-1234-5678"));
-        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
-        nick->setFocus();
-        nick->end(false);
-        QTest::keyClicks(nick, "2");
-        // The place box is empty: a place is chosen from the list before saving, as ever.
-        auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
-        QVERIFY(place->currentText().isEmpty());
-        place->setFocus();
-        QTest::keyClick(place, Qt::Key_Down);
-        QVERIFY(!place->currentText().isEmpty());
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-        QVERIFY(!ed->isVisible());
+        modify(9, [&](Frm_R* ed) {
+            QCOMPARE(ed->findChild<QLineEdit*>("Txt_NickName")->text(), QStringLiteral("どこか"));
+            QCOMPARE(ed->findChild<QLineEdit*>("Txt_Tel")->text(), QStringLiteral("03-1234-5678"));
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_NickName")), "2");
+            // The place box is empty: a place is chosen from the list before saving, as ever.
+            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            QVERIFY(place->currentText().isEmpty());
+            place->setFocus();
+            QTest::keyClick(place, Qt::Key_Down);
+            QVERIFY(!place->currentText().isEmpty());
+            f->dialogs.answer(QMessageBox::Yes);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QVERIFY(!ed->isVisible());
+        });
         const auto row = f->rows("SELECT NickName, Name, Tel, Bikou, ContactPositionCD FROM "
                                  "TB_MstData WHERE ID = 9");
         QCOMPARE(row.value(0).mid(0, 4),
@@ -1011,20 +1349,22 @@ private slots:
     // A screen reader can tell every control of the editor: each has a name or a description.
     void everyControlIsNamedForScreenReaders()
     {
-        auto ed = open(1);
-        QStringList silent;
-        for (QWidget* widget : ed->findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(ed.get()) ||
-                widget->metaObject() == &QWidget::staticMetaObject ||
-                widget->inherits("QScrollBar") || widget->objectName().startsWith(u"qt_"))
-                continue;
-            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
-            QVERIFY(a);
-            if (a->text(QAccessible::Name).trimmed().isEmpty() &&
-                a->text(QAccessible::Description).trimmed().isEmpty())
-                silent << widget->metaObject()->className() + (u' ' + widget->objectName());
-        }
-        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
+        add([&](Frm_R* ed) {
+            QStringList silent;
+            for (QWidget* widget : ed->findChildren<QWidget*>()) {
+                if (!widget->isVisibleTo(ed) ||
+                    widget->metaObject() == &QWidget::staticMetaObject ||
+                    widget->inherits("QScrollBar") || widget->objectName().startsWith(u"qt_"))
+                    continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY(a);
+                if (a->text(QAccessible::Name).trimmed().isEmpty() &&
+                    a->text(QAccessible::Description).trimmed().isEmpty())
+                    silent << widget->metaObject()->className() + (u' ' + widget->objectName());
+            }
+            QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
+            ed->close();
+        });
     }
 
     // Every caption of the editor fits its box, in the tests' font and in the program's own;
@@ -1042,104 +1382,95 @@ private slots:
         const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
         if (programFont)
             applyJapaneseUiFont();
-        auto ed = open(1);
-        QLabel* mail = nullptr;
-        for (QLabel* l : ed->findChildren<QLabel*>()) {
-            if (l->text().isEmpty() || !l->isVisibleTo(ed.get()))
-                continue;
-            if (l->text() == u"メールアドレス：")
-                mail = l;
-            QVERIFY2(l->sizeHint().width() <= l->contentsRect().width(),
-                     qPrintable(QStringLiteral("%1 needs %2 px, has %3")
-                                    .arg(l->text())
-                                    .arg(l->sizeHint().width())
-                                    .arg(l->contentsRect().width())));
-            QVERIFY2(l->geometry().left() >= 0, qPrintable(l->text()));
-        }
-        QVERIFY(mail);
-        // As drawn: nothing of the text touches the label's left edge (the window's edge), and
-        // the caption shows as much ink as the same text drawn with room to spare.
-        auto ink = [](const QImage& image, int columns) {
-            const int backdrop = qGray(image.pixel(0, 0)); // above the text
-            qint64 sum = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < qMin(columns, image.width()); ++x)
-                    sum += qMax(0, backdrop - qGray(image.pixel(x, y)));
+        add([&](Frm_R* ed) {
+            QLabel* mail = nullptr;
+            for (QLabel* l : ed->findChildren<QLabel*>()) {
+                if (l->text().isEmpty() || !l->isVisibleTo(ed))
+                    continue;
+                if (l->text() == u"メールアドレス：")
+                    mail = l;
+                QVERIFY2(l->sizeHint().width() <= l->contentsRect().width(),
+                         qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                        .arg(l->text())
+                                        .arg(l->sizeHint().width())
+                                        .arg(l->contentsRect().width())));
+                QVERIFY2(l->geometry().left() >= 0, qPrintable(l->text()));
             }
-            return sum;
-        };
-        QLabel roomy(mail->text());
-        roomy.setFont(mail->font());
-        roomy.setAlignment(mail->alignment());
-        roomy.resize(mail->sizeHint().width() + 40, mail->height());
-        const QImage drawn = mail->grab().toImage();
-        const qint64 whole = ink(roomy.grab().toImage(), INT_MAX);
-        const qint64 shown = ink(drawn, INT_MAX);
-        QVERIFY(whole > 0);
-        QCOMPARE(ink(drawn, 1), 0);
-        QVERIFY2(shown * 100 >= whole * 99,
-                 qPrintable(QStringLiteral("%1 of %2 ink shown").arg(shown).arg(whole)));
-        ed->close();
+            QVERIFY(mail);
+            // As drawn: nothing of the text touches the label's left edge (the window's edge), and
+            // the caption shows as much ink as the same text drawn with room to spare.
+            auto ink = [](const QImage& image, int columns) {
+                const int backdrop = qGray(image.pixel(0, 0)); // above the text
+                qint64 sum = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < qMin(columns, image.width()); ++x)
+                        sum += qMax(0, backdrop - qGray(image.pixel(x, y)));
+                }
+                return sum;
+            };
+            QLabel roomy(mail->text());
+            roomy.setFont(mail->font());
+            roomy.setAlignment(mail->alignment());
+            roomy.resize(mail->sizeHint().width() + 40, mail->height());
+            const QImage drawn = mail->grab().toImage();
+            const qint64 whole = ink(roomy.grab().toImage(), INT_MAX);
+            const qint64 shown = ink(drawn, INT_MAX);
+            QVERIFY(whole > 0);
+            QCOMPARE(ink(drawn, 1), 0);
+            QVERIFY2(shown * 100 >= whole * 99,
+                     qPrintable(QStringLiteral("%1 of %2 ink shown").arg(shown).arg(whole)));
+            ed->close();
+        });
     }
 
     // The birthday field takes the input method, asked to start in Latin input, so that the
     // era forms the date recognition reads can be typed; such a birthday is stored as typed.
     void birthdayTakesTheInputMethod()
     {
-        auto ed = open(1);
-        ed->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ed.get()));
-        auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
-        auto* birth = ed->findChild<QLineEdit*>("Txt_Birth");
-        auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
-        QVERIFY(nick && birth && place);
-        QTest::mouseClick(nick, Qt::LeftButton);
-        QVERIFY(commitThroughInputMethod(QStringLiteral("なまえ")));
-        // The place picked from the box's drop-down list with the mouse.
-        QStyleOptionComboBox box;
-        box.initFrom(place);
-        box.editable = true;
-        const QRect arrow = place->style()->subControlRect(QStyle::CC_ComboBox, &box,
-                                                           QStyle::SC_ComboBoxArrow, place);
-        QTest::mouseClick(place, Qt::LeftButton, {}, arrow.center());
-        QAbstractItemView* list = place->view();
-        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-        // A release soon after the press that opened the list is taken for a press-drag-release
-        // and picks nothing; a person's second click comes later.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        const QModelIndex station = list->model()->index(place->findText("駅前"), 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(station).center());
-        QTRY_VERIFY(!list->isVisible());
-        QCOMPARE(place->currentText(), QStringLiteral("駅前"));
-        QTRY_COMPARE(QGuiApplication::focusWindow(), ed->windowHandle());
+        add([&](Frm_R* ed) {
+            auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
+            auto* birth = ed->findChild<QLineEdit*>("Txt_Birth");
+            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            QVERIFY(nick && birth && place);
+            QTest::mouseClick(nick, Qt::LeftButton);
+            QVERIFY(commitThroughInputMethod(QStringLiteral("なまえ")));
+            // The place picked from the box's drop-down list with the mouse.
+            QStyleOptionComboBox box;
+            box.initFrom(place);
+            box.editable = true;
+            const QRect arrow = place->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                               QStyle::SC_ComboBoxArrow, place);
+            QTest::mouseClick(place, Qt::LeftButton, {}, arrow.center());
+            QAbstractItemView* list = place->view();
+            QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+            // A release soon after the press that opened the list is taken for a press-drag-release
+            // and picks nothing; a person's second click comes later.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            const QModelIndex station = list->model()->index(place->findText("駅前"), 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(station).center());
+            QTRY_VERIFY(!list->isVisible());
+            QCOMPARE(place->currentText(), QStringLiteral("駅前"));
+            QTRY_COMPARE(QGuiApplication::focusWindow(), ed->windowHandle());
 
-        QTest::mouseClick(birth, Qt::LeftButton);
-        QCOMPARE(QGuiApplication::focusObject(), birth);
-        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
-        QCoreApplication::sendEvent(birth, &query);
-        QVERIFY(query.value(Qt::ImEnabled).toBool());
-        QVERIFY(
-            Qt::InputMethodHints(query.value(Qt::ImHints).toInt()).testFlag(Qt::ImhPreferLatin));
-        QVERIFY(commitThroughInputMethod(QStringLiteral("昭和55年3月25日")));
-        QCOMPARE(birth->text(), QStringLiteral("昭和55年3月25日"));
+            QTest::mouseClick(birth, Qt::LeftButton);
+            QCOMPARE(QGuiApplication::focusObject(), birth);
+            QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+            QCoreApplication::sendEvent(birth, &query);
+            QVERIFY(query.value(Qt::ImEnabled).toBool());
+            QVERIFY(Qt::InputMethodHints(query.value(Qt::ImHints).toInt())
+                        .testFlag(Qt::ImhPreferLatin));
+            QVERIFY(commitThroughInputMethod(QStringLiteral("昭和55年3月25日")));
+            QCOMPARE(birth->text(), QStringLiteral("昭和55年3月25日"));
 
-        f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-        QCOMPARE(f->dialogs.texts(), QStringList{"データを新規作成しますがよろしいですか？"});
-        QVERIFY(!ed->isVisible());
+            f->dialogs.answer(QMessageBox::Yes);
+            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QCOMPARE(f->dialogs.texts(), QStringList{"データを新規作成しますがよろしいですか？"});
+            QVERIFY(!ed->isVisible());
+        });
         QCOMPARE(f->rows("SELECT NickName, Birthday, ContactPositionCD FROM TB_MstData"),
                  (QList<QVariantList>{
                      {QStringLiteral("なまえ"), QStringLiteral("昭和55年3月25日"), 3}}));
-    }
-
-    void menuOpensTheEditor()
-    {
-        whenOpens<Frm_R>([](Frm_R* ed) {
-            QCOMPARE(ed->Cmd_OK->text(), QStringLiteral("追　加"));
-            ed->Cmd_Cancel_Click();
-        });
-        w->Mnu_Ins->trigger();
-        QCOMPARE(f->state.EditMode, qint16(1));
     }
 };
 

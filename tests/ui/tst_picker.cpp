@@ -43,6 +43,17 @@ QColor centreColour(const QLabel* label)
     return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
+// Clicks a file of the picker's file list with the mouse.
+void clickFile(const Frm_Setting* picker, const QString& name)
+{
+    auto* files = picker->findChild<QListWidget*>(QStringLiteral("BoxFile"));
+    QVERIFY(files);
+    const QList<QListWidgetItem*> found = files->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualItemRect(found[0]).center());
+}
+
 bool nearly(const QColor& a, const QColor& b)
 {
     return a.isValid() && qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 &&
@@ -316,7 +327,7 @@ private slots:
         const QString stored = photos + QStringLiteral("/a.jpg");
         f->state.PhotoPath = {stored, QString(), QString()};
         open(0);
-        picker->Cmd_OK->click();
+        QTest::mouseClick(picker->Cmd_OK, Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QCOMPARE(picker->result(), int(QDialog::Accepted));
         QCOMPARE(f->state.PhotoPath[0], stored);
@@ -336,7 +347,8 @@ private slots:
         f->state.PhotoPath = {QString(), QString(), QString()};
         open(1);
         QVERIFY(picker->chooser()->setOpenFolder(photos));
-        QVERIFY(picker->chooser()->selectFile(QStringLiteral("d.bmp")));
+        clickFile(picker.get(), QStringLiteral("d.bmp"));
+        QCOMPARE(picker->chooser()->selectedFile(), QStringLiteral("d.bmp"));
         QVERIFY(nearly(centreColour(picker->View), Qt::yellow));
         if (highlightParent)
             picker->BoxDir->setCurrentRow(picker->BoxDir->currentRow() - 1);
@@ -361,7 +373,7 @@ private slots:
         f->state.PhotoPath = {QString(), stored, QString()};
         open(1, 5);
         f->dialogs.answer(yes ? QMessageBox::Yes : QMessageBox::No);
-        picker->Cmd_Del->click();
+        QTest::mouseClick(picker->Cmd_Del, Qt::LeftButton);
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], DeleteQuestion, QMessageBox::Question,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -387,7 +399,7 @@ private slots:
         if (closeBox)
             picker->close();
         else
-            picker->Cmd_Cancel->click();
+            QTest::mouseClick(picker->Cmd_Cancel, Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QCOMPARE(picker->result(), int(QDialog::Rejected));
         QCOMPARE(f->state.PhotoPath[0], stored);
@@ -405,7 +417,7 @@ private slots:
         f->state.PhotoPath = {photos + QStringLiteral("/a.jpg"), QString(), QString()};
         open(0);
         QVERIFY(!picker->View->pixmap().isNull());
-        QVERIFY(picker->chooser()->selectFile(QStringLiteral("bad.jpg")));
+        clickFile(picker.get(), QStringLiteral("bad.jpg"));
         QVERIFY(picker->View->pixmap().isNull());
         QVERIFY(f->dialogs.boxes.isEmpty());
         QCOMPARE(f->state.PhotoPath[0], photos + QStringLiteral("/a.jpg"));
