@@ -7,7 +7,7 @@
 // Prints the milliseconds it took. bench/maintenance.sh runs it once per sample, in turn with
 // the references, so that a busy machine weighs on both alike.
 #include "ui/maintenance/Maintenance.h"
-#include "app/AppState.h"
+#include "ui/AppState.h"
 #include "db/ContactDb.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"

@@ -5,8 +5,8 @@
 // PROGRAM_DIR holds Memora.mdb and the icon files; the settings go to a temporary folder.
 // Prints "rows N", the rows each timed press left in the list, then "ms" and the milliseconds
 // of each timed press.
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "ui/AppState.h"
+#include "core/Settings.h"
 #include "app/StartUp.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"

@@ -1,5 +1,5 @@
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "ui/AppState.h"
+#include "core/Settings.h"
 #include "app/StartUp.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"

@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 
-#include "app/AppState.h"
+#include "core/AppTitle.h"
 #include "platform/BusyCursor.h"
 
 #include <QInputDialog>

@@ -1,7 +1,7 @@
 #include "ui/PhotoRepair.h"
 
-#include "app/AppState.h"
-#include "app/Clock.h"
+#include "ui/AppState.h"
+#include "core/Clock.h"
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
 #include "platform/Dialogs.h"

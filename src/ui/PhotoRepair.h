@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ContactId.h"
+#include "core/ContactId.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "app/StartUp.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "ui/AppState.h"
+#include "core/Settings.h"
 
 #include <QDate>
 #include <QList>

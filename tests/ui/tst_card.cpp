@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "platform/Twips.h"
 #include "ui/PhotoRepair.h"
 #include "ui/main/ContactList.h"

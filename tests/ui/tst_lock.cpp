@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Password.h"
+#include "core/Password.h"
 #include "platform/Launcher.h"
 #include "ui/about/AboutInfo.h"
 #include "ui/about/Frm_About.h"

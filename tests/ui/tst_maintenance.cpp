@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/FileOps.h"
+#include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/CsvExport.h"
 #include "platform/BusyCursor.h"

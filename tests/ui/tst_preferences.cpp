@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Password.h"
+#include "core/Password.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"
 #include "ui/FileChooser.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/Clock.h"
-#include "app/FileOps.h"
+#include "core/Clock.h"
+#include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"
 #include "platform/Twips.h"

@@ -1,6 +1,6 @@
 #include "ui/about/Frm_About.h"
 
-#include "app/AppState.h"
+#include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/about/AboutInfo.h"

@@ -1,7 +1,7 @@
 // The card of one person on the main window.
-#include "app/AppState.h"
-#include "app/Clock.h"
-#include "app/DateText.h"
+#include "ui/AppState.h"
+#include "core/Clock.h"
+#include "core/DateText.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
 #include "ui/PhotoRepair.h"

@@ -1,7 +1,7 @@
 #include "ui/main/DatabaseSession.h"
 
-#include "app/AppState.h"
-#include "app/FileOps.h"
+#include "ui/AppState.h"
+#include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/DatabaseFiles.h"
 #include "db/Schema.h"

@@ -1,6 +1,6 @@
 #include "ui/main/Frm_View.h"
 
-#include "app/AppState.h"
+#include "ui/AppState.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"

@@ -1,6 +1,6 @@
 #include "ui/main/Launch.h"
 
-#include "app/AppState.h"
+#include "ui/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 

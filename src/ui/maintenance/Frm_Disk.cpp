@@ -1,7 +1,7 @@
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/Named.h"
 
-#include "app/AppState.h"
+#include "ui/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "ui/Artwork.h"

@@ -1,7 +1,7 @@
 #include "ui/maintenance/Maintenance.h"
 
-#include "app/AppState.h"
-#include "app/FileOps.h"
+#include "ui/AppState.h"
+#include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/CsvExport.h"
 #include "db/DatabaseFiles.h"

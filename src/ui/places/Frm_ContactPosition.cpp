@@ -1,8 +1,8 @@
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/Named.h"
 
-#include "app/AppState.h"
-#include "app/StorableText.h"
+#include "ui/AppState.h"
+#include "core/StorableText.h"
 #include "db/ContactDb.h"
 #include "db/Listing.h"
 #include "db/PlaceStore.h"

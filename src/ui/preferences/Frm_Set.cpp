@@ -2,9 +2,9 @@
 #include "ui/Named.h"
 #include "ui/PictureButton.h"
 
-#include "app/AppState.h"
-#include "app/Password.h"
-#include "app/Settings.h"
+#include "ui/AppState.h"
+#include "core/Password.h"
+#include "core/Settings.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppTitle.h"
 #include "db/PlaceStore.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 class ContactDb;
 class FileOps;
 class QLockFile;
+class SettingsStore;
 
 // The connection type under another name: the state's field is called ContactDb too.
 using ContactDbConnection = ContactDb;
@@ -56,5 +58,6 @@ struct AppState {
     QString programFile(const QString& name) const;
 };
 
-// The caption of every window and message box.
-QString appTitle();
+// Reads every start-up setting into the application state, in the order the program has
+// always read them, and derives the lock state from the security switch.
+void readStartupSettings(const SettingsStore& store, AppState& state);

@@ -1,4 +1,4 @@
-#include "app/FileOps.h"
+#include "core/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 
-#include "app/AppState.h"
 
 #include <QSettings>
 
@@ -100,23 +99,3 @@ qint16 lockStateFromSeq(const QString& seqText)
     return static_cast<qint16>(v);
 }
 
-void readStartupSettings(const SettingsStore& store, AppState& state)
-{
-    state.SeqText = store.read(Security, QStringLiteral("Seq"), QStringLiteral("0"));
-    state.SecurityLocked = lockStateFromSeq(state.SeqText);
-    state.Password = store.read(Security, QStringLiteral("Pass"), QString());
-
-    // A filter other than the three the list knows would leave the list without a query.
-    const qint16 sex =
-        readInt16(store.read(Startup, QStringLiteral("Sex"), QStringLiteral("1")), 1);
-    state.SexFilter = (sex >= 1 && sex <= 3) ? sex : qint16(1);
-    state.StartTop = readInt16(store.read(Startup, QStringLiteral("Top"), QStringLiteral("0")), 0);
-    state.StartLeft =
-        readInt16(store.read(Startup, QStringLiteral("Left"), QStringLiteral("0")), 0);
-
-    state.MailFName = store.read(Startup, QStringLiteral("MailFName"), QString());
-    state.MailFPath = store.read(Startup, QStringLiteral("MailFPath"), QString());
-    state.MailAdd = store.read(Startup, QStringLiteral("MailAdd"), QString());
-    state.WWWFName = store.read(Startup, QStringLiteral("WWWFName"), QString());
-    state.WWWFPath = store.read(Startup, QStringLiteral("WWWFPath"), QString());
-}

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-struct AppState;
 
 // The per-user settings store: text values addressed by section and key under the
 // application name "PP" (an INI file in the user's configuration folder).
@@ -11,6 +10,8 @@ class SettingsStore
 {
 public:
     static QString applicationName() { return QStringLiteral("PP"); }
+    static QString startupSection() { return QStringLiteral("Startup"); }
+    static QString securitySection() { return QStringLiteral("Security"); }
     static QString filePath();
 
     QString read(const QString& section, const QString& key, const QString& fallback) const;
@@ -40,9 +41,6 @@ public:
     bool SavePreferences(const Preferences& p);
 };
 
-// Reads every start-up setting into the application state, in the order the program has
-// always read them, and derives the lock state from the security switch.
-void readStartupSettings(const SettingsStore& store, AppState& state);
 
 // A stored number as the program carries it: a 16-bit signed integer, or the fallback when the
 // text is no such number.

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// A person's columns, in the order the table declares them.
+enum class Field {
+    Id,
+    NickName,
+    Sex,
+    Place, // the meeting place's code
+    ContactEtc,
+    Name,
+    Furigana,
+    Tel,
+    PHS,
+    PB,
+    Handy,
+    Yubin,
+    Address,
+    MailAddress,
+    MailAddress2,
+    HP,
+    HP2,
+    Birthday,
+    Bikou,
+    Image0,
+    Image1,
+    Image2,
+    InsertTime,
+    LastUpdateTime,
+};
+inline constexpr int FieldCount = 24;
+
+// Everything the program knows of one field: the table's column, what the editor accepts and
+// how it names the field, and where the export writes it. Adding a field is one line in the
+// table behind personFields().
+struct FieldSpec {
+    Field field;
+    const char* column;  // the column of TB_MstData
+    const char* type;    // its declared type: INTEGER, TEXT, or TEXT(width)
+    int maxLength;       // the longest text the editor stores; 0 when the user types none
+    const char16_t* label;    // its name in a message ("ニックネーム"); empty when none
+    const char16_t* tooLong;  // the message for a longer text
+    const char* editor;       // the editor's field for it; empty when none
+    bool inputMethod;         // typed with the Japanese input method on
+    bool lines;               // holds line breaks, stored as CR LF
+};
+
+const std::array<FieldSpec, FieldCount>& personFields();
+const FieldSpec& fieldSpec(Field field);
+
+// The three photo columns, by slot.
+Field photoField(int slot);
+
+// The export's columns, in its order: a person's field, or the meeting place's name.
+struct CsvColumn {
+    const char16_t* header;
+    std::optional<Field> field; // nothing for the place's name
+};
+const std::array<CsvColumn, 20>& csvColumns();
