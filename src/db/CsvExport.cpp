@@ -1,5 +1,6 @@
 #include "db/CsvExport.h"
 
+#include "core/PersonFields.h"
 #include "db/ContactDb.h"
 
 #include <QStringEncoder>
@@ -13,36 +14,8 @@ namespace CsvExport
 namespace
 {
 
-struct Field {
-    const char16_t* header;
-    const char* column;
-};
-
-// The fields in the order of the file, with the column that fills each. The sex column is
-// written as a word rather than a number.
-constexpr std::array<Field, 20> Fields = {{
-    {u"ニックネーム", "NickName"},
-    {u"性別", "Sex"},
-    {u"誕生日", "Birthday"},
-    {u"出会った場所", "ContactPositionNM"},
-    {u"出会った場所の情報", "ContactEtc"},
-    {u"名前", "Name"},
-    {u"ふりがな", "Furigana"},
-    {u"電話", "Tel"},
-    {u"PHS", "PHS"},
-    {u"ポケットベル", "PB"},
-    {u"携帯", "Handy"},
-    {u"郵便番号", "Yubin"},
-    {u"住所", "Address"},
-    {u"メールアドレス１", "MailAddress"},
-    {u"メールアドレス２", "MailAddress2"},
-    {u"ホームページ１", "HP"},
-    {u"ホームページ２", "HP2"},
-    {u"備考", "Bikou"},
-    {u"作成日", "InsertTime"},
-    {u"更新日", "LastUpdateTime"},
-}};
-constexpr int SexField = 1;
+// Where each export column's value stands in a row.
+using CsvPositions = std::array<int, std::tuple_size_v<std::decay_t<decltype(csvColumns())>>>;
 
 // No order is asked for: people come out in the order in which the file holds them. A person
 // whose place code names no place is written too, with an empty place.
@@ -54,7 +27,7 @@ const QString SelectText =
 // Where each field's column stands in a row of SelectText: the contact table's columns in
 // their declared order, then the place's name. Reading by position spares a lookup by name
 // for every value of tens of thousands of rows.
-std::optional<std::array<int, 20>> fieldPositions(ContactDb& db, QString* error)
+std::optional<CsvPositions> fieldPositions(ContactDb& db, QString* error)
 {
     QStringList columns;
     ResultSet info = db.query(QStringLiteral("SELECT name FROM pragma_table_info('TB_MstData')"));
@@ -65,12 +38,14 @@ std::optional<std::array<int, 20>> fieldPositions(ContactDb& db, QString* error)
         return std::nullopt;
     }
     columns << QStringLiteral("ContactPositionNM");
-    std::array<int, 20> positions{};
-    for (size_t i = 0; i < Fields.size(); ++i) {
+    CsvPositions positions{};
+    for (size_t i = 0; i < csvColumns().size(); ++i) {
+        const std::optional<Field> field = csvColumns()[i].field;
+        const QLatin1String column(field ? fieldSpec(*field).column : "ContactPositionNM");
         // A column the file lacks reads as empty, as an absent value would.
         positions[i] = -1;
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            if (columns[c].compare(QLatin1String(Fields[i].column), Qt::CaseInsensitive) == 0) {
+            if (columns[c].compare(column, Qt::CaseInsensitive) == 0) {
                 positions[i] = int(c);
                 break;
             }
@@ -175,10 +150,10 @@ private:
 QString headerLine()
 {
     QString out;
-    for (const Field& f : Fields) {
+    for (const CsvColumn& c : csvColumns()) {
         if (!out.isEmpty())
             out += u',';
-        appendField(out, QString::fromUtf16(f.header));
+        appendField(out, QString::fromUtf16(c.header));
     }
     return out;
 }
@@ -205,11 +180,13 @@ Result build(ContactDb& db)
     QString text;
     while (rows.next()) {
         text.clear();
-        for (int i = 0; i < int(Fields.size()); ++i) {
+        for (size_t i = 0; i < csvColumns().size(); ++i) {
             if (i > 0)
                 text += u',';
-            const QVariant value = rows.value((*positions)[size_t(i)]);
-            appendField(text, i == SexField ? sexWord(value) : value.toString());
+            const QVariant value = rows.value((*positions)[i]);
+            // The sex is written as a word rather than a number.
+            appendField(text, csvColumns()[i].field == Field::Sex ? sexWord(value)
+                                                                   : value.toString());
         }
         out += encoder.encode(text, result.unmappable) + lineEnd;
         ++result.people;

@@ -1,5 +1,7 @@
 #include "db/Schema.h"
 
+#include "core/PersonFields.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,13 +12,11 @@ namespace Schema
 
 QString contactTableDdl()
 {
-    return QStringLiteral(
-        "CREATE TABLE TB_MstData(ID INTEGER , NickName TEXT(20) , Sex INTEGER , "
-        "ContactPositionCD INTEGER , ContactEtc TEXT(20) , Name TEXT(50) , Furigana TEXT(50) , "
-        "Tel TEXT(13) , PHS TEXT(13) , PB TEXT(13) , Handy TEXT(13) , Yubin TEXT(8) , "
-        "Address TEXT , MailAddress TEXT(127) , MailAddress2 TEXT(127) , HP TEXT(127) , "
-        "HP2 TEXT(127) , Birthday TEXT , Bikou TEXT , Image0 TEXT , Image1 TEXT , Image2 TEXT , "
-        "InsertTime TEXT(10) , LastUpdateTime TEXT(10))");
+    QStringList columns;
+    for (const FieldSpec& f : personFields())
+        columns << QLatin1String(f.column) + u' ' + QLatin1String(f.type);
+    return QStringLiteral("CREATE TABLE TB_MstData(") + columns.join(QStringLiteral(" , ")) +
+           u')';
 }
 
 QString placeTableDdl()
