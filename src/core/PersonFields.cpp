@@ -1,35 +1,37 @@
 #include "core/PersonFields.h"
 
+#include <algorithm>
+
 namespace
 {
 
 // clang-format off
 constexpr std::array<FieldSpec, FieldCount> Fields = {{
-    // field                column            type         max    label                      too long                                 editor               IME    lines
-    {Field::Id,             "ID",             "INTEGER",   0,     u"",                       u"",                                     "",                  false, false},
-    {Field::NickName,       "NickName",       "TEXT(20)",  20,    u"ニックネーム",           u"ニックネームは２０文字までです。",     "Txt_NickName",      true,  false},
-    {Field::Sex,            "Sex",            "INTEGER",   0,     u"",                       u"",                                     "",                  false, false},
-    {Field::Place,          "ContactPositionCD", "INTEGER", 0,    u"",                       u"",                                     "",                  false, false},
-    {Field::ContactEtc,     "ContactEtc",     "TEXT(20)",  20,    u"出会った場所の追記項目", u"出会った場所の追記項目は２０文字までです。", "Txt_ContactEtc", true, false},
-    {Field::Name,           "Name",           "TEXT(50)",  50,    u"名前",                   u"名前は５０文字までです。",             "Txt_Name",          true,  false},
-    {Field::Furigana,       "Furigana",       "TEXT(50)",  50,    u"ふりがな",               u"ふりがなは５０文字までです。",         "Txt_Furigana",      true,  false},
-    {Field::Tel,            "Tel",            "TEXT(13)",  13,    u"電話番号",               u"電話番号は１３文字までです。",         "Txt_Tel",           false, false},
-    {Field::PHS,            "PHS",            "TEXT(13)",  13,    u"ＰＨＳ",                 u"ＰＨＳ番号は１３文字までです。",       "Txt_PHS",           false, false},
-    {Field::PB,             "PB",             "TEXT(13)",  13,    u"ポケットベル",           u"ポケットベル番号は１３文字までです。", "Txt_PB",            false, false},
-    {Field::Handy,          "Handy",          "TEXT(13)",  13,    u"携帯",                   u"携帯電話番号は１３文字までです。",     "Txt_Handy",         false, false},
-    {Field::Yubin,          "Yubin",          "TEXT(8)",   8,     u"郵便番号",               u"郵便番号は８文字までです。",           "Txt_Yubin",         false, false},
-    {Field::Address,        "Address",        "TEXT",      32767, u"住所",                   u"住所は３２７６７文字までです。",       "Txt_Address",       true,  true},
-    {Field::MailAddress,    "MailAddress",    "TEXT(127)", 127,   u"メールアドレス",         u"メールアドレスは１２７文字までです。", "Txt_MailAddress",   false, false},
-    {Field::MailAddress2,   "MailAddress2",   "TEXT(127)", 127,   u"メールアドレス",         u"メールアドレスは１２７文字までです。", "Txt_MailAddress2",  false, false},
-    {Field::HP,             "HP",             "TEXT(127)", 127,   u"ホームページ",           u"ホームページアドレスは１２７文字までです。", "Txt_HP",     false, false},
-    {Field::HP2,            "HP2",            "TEXT(127)", 127,   u"ホームページ",           u"ホームページアドレスは１２７文字までです。", "Txt_HP2",    false, false},
-    {Field::Birthday,       "Birthday",       "TEXT",      0,     u"生年月日",               u"",                                     "Txt_Birth",         true,  false},
-    {Field::Bikou,          "Bikou",          "TEXT",      32767, u"備考",                   u"備考は３２７６７文字までです。",       "Txt_Bikou",         true,  true},
-    {Field::Image0,         "Image0",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false},
-    {Field::Image1,         "Image1",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false},
-    {Field::Image2,         "Image2",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false},
-    {Field::InsertTime,     "InsertTime",     "TEXT(10)",  0,     u"",                       u"",                                     "",                  false, false},
-    {Field::LastUpdateTime, "LastUpdateTime", "TEXT(10)",  0,     u"",                       u"",                                     "",                  false, false},
+    // field                column            type         max    label                      too long                                 editor               IME    lines  entry length
+    {Field::Id,             "ID",             "INTEGER",   0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::NickName,       "NickName",       "TEXT(20)",  20,    u"ニックネーム",           u"ニックネームは２０文字までです。",     "Txt_NickName",      true,  false,  1,  1},
+    {Field::Sex,            "Sex",            "INTEGER",   0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::Place,          "ContactPositionCD", "INTEGER", 0,    u"出会った場所",           u"",                                     "Cmb_ContactPosition", false, false,  3,  0},
+    {Field::ContactEtc,     "ContactEtc",     "TEXT(20)",  20,    u"出会った場所の追記項目", u"出会った場所の追記項目は２０文字までです。", "Txt_ContactEtc", true, false,  4,  2},
+    {Field::Name,           "Name",           "TEXT(50)",  50,    u"名前",                   u"名前は５０文字までです。",             "Txt_Name",          true,  false,  5,  3},
+    {Field::Furigana,       "Furigana",       "TEXT(50)",  50,    u"ふりがな",               u"ふりがなは５０文字までです。",         "Txt_Furigana",      true,  false,  6,  4},
+    {Field::Tel,            "Tel",            "TEXT(13)",  13,    u"電話番号",               u"電話番号は１３文字までです。",         "Txt_Tel",           false, false,  7,  5},
+    {Field::PHS,            "PHS",            "TEXT(13)",  13,    u"ＰＨＳ",                 u"ＰＨＳ番号は１３文字までです。",       "Txt_PHS",           false, false,  8,  7},
+    {Field::PB,             "PB",             "TEXT(13)",  13,    u"ポケットベル",           u"ポケットベル番号は１３文字までです。", "Txt_PB",            false, false,  9,  6},
+    {Field::Handy,          "Handy",          "TEXT(13)",  13,    u"携帯",                   u"携帯電話番号は１３文字までです。",     "Txt_Handy",         false, false, 10,  8},
+    {Field::Yubin,          "Yubin",          "TEXT(8)",   8,     u"郵便番号",               u"郵便番号は８文字までです。",           "Txt_Yubin",         false, false, 15, 13},
+    {Field::Address,        "Address",        "TEXT",      32767, u"住所",                   u"住所は３２７６７文字までです。",       "Txt_Address",       true,  true, 16, 14},
+    {Field::MailAddress,    "MailAddress",    "TEXT(127)", 127,   u"メールアドレス",         u"メールアドレスは１２７文字までです。", "Txt_MailAddress",   false, false, 11,  9},
+    {Field::MailAddress2,   "MailAddress2",   "TEXT(127)", 127,   u"メールアドレス",         u"メールアドレスは１２７文字までです。", "Txt_MailAddress2",  false, false, 12, 10},
+    {Field::HP,             "HP",             "TEXT(127)", 127,   u"ホームページ",           u"ホームページアドレスは１２７文字までです。", "Txt_HP",     false, false, 13, 11},
+    {Field::HP2,            "HP2",            "TEXT(127)", 127,   u"ホームページ",           u"ホームページアドレスは１２７文字までです。", "Txt_HP2",    false, false, 14, 12},
+    {Field::Birthday,       "Birthday",       "TEXT",      0,     u"生年月日",               u"",                                     "Txt_Birth",         true,  false,  2,  0},
+    {Field::Bikou,          "Bikou",          "TEXT",      32767, u"備考",                   u"備考は３２７６７文字までです。",       "Txt_Bikou",         true,  true, 17, 15},
+    {Field::Image0,         "Image0",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::Image1,         "Image1",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::Image2,         "Image2",         "TEXT",      0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::InsertTime,     "InsertTime",     "TEXT(10)",  0,     u"",                       u"",                                     "",                  false, false,  0,  0},
+    {Field::LastUpdateTime, "LastUpdateTime", "TEXT(10)",  0,     u"",                       u"",                                     "",                  false, false,  0,  0},
 }};
 
 constexpr std::array<CsvColumn, 20> Csv = {{
@@ -87,4 +89,31 @@ Field photoField(int slot)
 const std::array<CsvColumn, 20>& csvColumns()
 {
     return Csv;
+}
+
+namespace
+{
+
+std::vector<const FieldSpec*> ordered(int FieldSpec::*order)
+{
+    std::vector<const FieldSpec*> out;
+    for (const FieldSpec& f : Fields) {
+        if (f.*order > 0)
+            out.push_back(&f);
+    }
+    std::sort(out.begin(), out.end(),
+              [order](const FieldSpec* a, const FieldSpec* b) { return a->*order < b->*order; });
+    return out;
+}
+
+} // namespace
+
+std::vector<const FieldSpec*> fieldsInEntryOrder()
+{
+    return ordered(&FieldSpec::entryOrder);
+}
+
+std::vector<const FieldSpec*> fieldsInLengthOrder()
+{
+    return ordered(&FieldSpec::lengthOrder);
 }

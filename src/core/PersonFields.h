@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // A person's columns, in the order the table declares them.
 enum class Field {
@@ -47,10 +48,18 @@ struct FieldSpec {
     const char* editor;       // the editor's field for it; empty when none
     bool inputMethod;         // typed with the Japanese input method on
     bool lines;               // holds line breaks, stored as CR LF
+    int entryOrder;  // its place in the editor's keyboard order, in which texts are checked for
+                     // characters that cannot be stored; 0 when the editor has no field for it
+    int lengthOrder; // its place among the length checks; 0 when its length is not checked
 };
 
 const std::array<FieldSpec, FieldCount>& personFields();
 const FieldSpec& fieldSpec(Field field);
+
+// The editor's fields in its keyboard order, and the fields whose length it checks in the
+// order it checks them.
+std::vector<const FieldSpec*> fieldsInEntryOrder();
+std::vector<const FieldSpec*> fieldsInLengthOrder();
 
 // The three photo columns, by slot.
 Field photoField(int slot);

@@ -1,6 +1,10 @@
 #include "db/ContactStore.h"
 
+#include "core/DateText.h"
 #include "db/ContactDb.h"
+#include "db/Listing.h"
+
+#include <QVariantList>
 
 DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& path,
                                       const QString& today)
@@ -11,6 +15,125 @@ DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& pat
                         QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ? AND ") + column +
                         QStringLiteral(" = ?");
     if (!m_db.execute(sql, {today, id, path}))
+        return DbFailure{m_db.lastError()};
+    return Done{};
+}
+
+DbResult<std::optional<Person>> ContactStore::person(ContactId id)
+{
+    ResultSet rs = Listing::contactWithPlace(m_db, id);
+    if (!rs.next()) {
+        if (!rs.ok())
+            return DbFailure{rs.errorText()};
+        return std::optional<Person>();
+    }
+    Person person;
+    for (const FieldSpec& f : personFields())
+        person.set(f.field, rs.value(QLatin1String(f.column)));
+    person.placeName = rs.text(QStringLiteral("ContactPositionNM"));
+    return std::optional<Person>(std::move(person));
+}
+
+DbResult<QStringList> ContactStore::birthdaysOn(const QDate& today)
+{
+    // Only texts that hold today's month and day in ASCII digits can name today's date, unless
+    // they are written with full-width digits: the engine leaves out the rest before the date
+    // recognition reads what remains.
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> '' AND "
+                       "((Birthday LIKE ? AND Birthday LIKE ?) OR Birthday GLOB ?)"),
+        {QVariant(QStringLiteral("%") + QString::number(today.month()) + u'%'),
+         QVariant(QStringLiteral("%") + QString::number(today.day()) + u'%'),
+         QVariant(QStringLiteral("*[０-９]*"))});
+    QStringList names;
+    while (rs.next()) {
+        const std::optional<QDate> birthday = DateText::parse(rs.value(1).toString());
+        if (birthday && birthday->month() == today.month() && birthday->day() == today.day())
+            names << rs.value(0).toString();
+    }
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return names;
+}
+
+DbResult<std::optional<qint16>> ContactStore::nextId()
+{
+    ResultSet rs =
+        m_db.query(QStringLiteral("SELECT Max(TB_MstData.ID) AS MAXID FROM TB_MstData;"));
+    const bool gotRow = rs.next();
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    if (!gotRow || rs.value(QStringLiteral("MAXID")).isNull())
+        return std::optional<qint16>(1);
+    const qint64 max = rs.value(QStringLiteral("MAXID")).toLongLong();
+    if (max < 32767)
+        return std::optional<qint16>(qint16(max + 1));
+    rs = ResultSet();
+    // IDs are 16-bit: past the largest, the smallest free one is given out again.
+    ResultSet ids = m_db.query(QStringLiteral(
+        "SELECT DISTINCT ID FROM TB_MstData WHERE ID BETWEEN 1 AND 32767 ORDER BY ID"));
+    qint64 expected = 1;
+    while (ids.next()) {
+        if (ids.value(0).toLongLong() != expected)
+            break;
+        ++expected;
+    }
+    if (!ids.ok())
+        return DbFailure{ids.errorText()};
+    if (expected <= 32767)
+        return std::optional<qint16>(qint16(expected));
+    return std::optional<qint16>();
+}
+
+DbStatus ContactStore::insert(qint16 id, const Person& person, const QString& today)
+{
+    // Every column in the table's order; the date of the last change stays empty until the
+    // first change.
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (const FieldSpec& f : personFields()) {
+        columns << QLatin1String(f.column);
+        if (f.field == Field::LastUpdateTime) {
+            marks << QStringLiteral("''");
+            continue;
+        }
+        marks << QStringLiteral("?");
+        values << (f.field == Field::Id           ? QVariant(int(id))
+                   : f.field == Field::InsertTime ? QVariant(today)
+                                                  : person.value(f.field));
+    }
+    const QString sql = QStringLiteral("INSERT INTO TB_MstData (") +
+                        columns.join(QStringLiteral(" , ")) + QStringLiteral(") Values (") +
+                        marks.join(QStringLiteral(", ")) + u')';
+    if (!m_db.execute(sql, values))
+        return DbFailure{m_db.lastError()};
+    return Done{};
+}
+
+DbStatus ContactStore::update(ContactId id, const Person& person, bool withPlace,
+                              const QString& today)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const FieldSpec& f : personFields()) {
+        if (f.field == Field::Id || f.field == Field::InsertTime ||
+            (f.field == Field::Place && !withPlace))
+            continue;
+        sets << QLatin1String(f.column) + QStringLiteral(" = ?");
+        values << (f.field == Field::LastUpdateTime ? QVariant(today) : person.value(f.field));
+    }
+    values << id;
+    const QString sql = QStringLiteral("UPDATE TB_MstData SET ") +
+                        sets.join(QStringLiteral(" , ")) + QStringLiteral(" Where ID = ?");
+    if (!m_db.execute(sql, values))
+        return DbFailure{m_db.lastError()};
+    return Done{};
+}
+
+DbStatus ContactStore::remove(ContactId id)
+{
+    if (!m_db.execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"), {id}))
         return DbFailure{m_db.lastError()};
     return Done{};
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/ContactId.h"
+#include "core/Person.h"
 #include "db/DbResult.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class ContactDb;
 
@@ -12,6 +16,25 @@ class ContactStore
 {
 public:
     explicit ContactStore(ContactDb& db) : m_db(db) {}
+
+    // One person's stored row with the name of their meeting place (empty when the code names
+    // no place: the person's own columns are read whatever the place); nothing when the
+    // person is gone.
+    DbResult<std::optional<Person>> person(ContactId id);
+
+    // The nicknames of the people whose birthday is `today`'s month and day, in the order the
+    // file holds them.
+    DbResult<QStringList> birthdaysOn(const QDate& today);
+
+    // The ID for a new person: one above the highest, or, past the largest 16-bit ID, the
+    // smallest free one. Nothing when every ID is taken.
+    DbResult<std::optional<qint16>> nextId();
+    // Stores a new person under `id` (the person's own ID is not looked at), created `today`.
+    DbStatus insert(qint16 id, const Person& person, const QString& today);
+    // Stores a person's changed fields, changed `today`; the meeting place only when
+    // `withPlace` (a text that names no place keeps the stored one).
+    DbStatus update(ContactId id, const Person& person, bool withPlace, const QString& today);
+    DbStatus remove(ContactId id);
 
     // Empties one photo path (slot 0–2) of a stored person, with `today` as the date of the
     // change, only while the row still holds `path`: a path the user has just chosen in the

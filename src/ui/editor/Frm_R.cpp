@@ -5,8 +5,10 @@
 #include "ui/AppState.h"
 #include "core/Clock.h"
 #include "core/DateText.h"
+#include "core/PersonFields.h"
 #include "core/StorableText.h"
 #include "db/ContactDb.h"
+#include "db/ContactStore.h"
 #include "db/Listing.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
@@ -41,10 +43,6 @@ QString linesForTheBox(QString stored)
     return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QString linesForTheFile(const QPlainTextEdit* box)
-{
-    return box->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-}
 const QString ModifyCaption = QStringLiteral("修　正");
 
 } // namespace
@@ -91,38 +89,39 @@ void Frm_R::buildWindow()
         }
         return l;
     };
-    struct Field {
+    // Where each one-line field stands and what its tip says; its name and whether it takes
+    // the input method come from the table of a person's fields.
+    struct LineField {
         QLineEdit** edit;
-        const char* name;
+        Field field;
         int left, top, width;
-        bool inputMethod;
         const char* toolTip;
     };
-    const Field fields[] = {
-        {&Txt_NickName, "Txt_NickName", 1305, 90, 3705, true, "ニックネームを入力してください。"},
-        {&Txt_Birth, "Txt_Birth", 6075, 90, 1050, true, "生年月日を入力してください。"},
-        {&Txt_ContactEtc, "Txt_ContactEtc", 6210, 450, 2760, true,
+    const LineField lineFields[] = {
+        {&Txt_NickName, Field::NickName, 1305, 90, 3705, "ニックネームを入力してください。"},
+        {&Txt_Birth, Field::Birthday, 6075, 90, 1050, "生年月日を入力してください。"},
+        {&Txt_ContactEtc, Field::ContactEtc, 6210, 450, 2760,
          "出会った場所の追加項目を入力してください。"},
-        {&Txt_Name, "Txt_Name", 1305, 1260, 7665, true, "本名を入力してください。"},
-        {&Txt_Furigana, "Txt_Furigana", 1305, 990, 7665, true,
-         "本名のふりがなを入力してください。"},
-        {&Txt_Tel, "Txt_Tel", 1305, 1665, 1275, false, "電話番号を入力してください。"},
-        {&Txt_PHS, "Txt_PHS", 3240, 1665, 1275, false, "ＰＨＳ番号を入力してください。"},
-        {&Txt_PB, "Txt_PB", 5715, 1665, 1275, false, "ＰＢ番号を入力してください。"},
-        {&Txt_Handy, "Txt_Handy", 7515, 1665, 1275, false, "携帯電話番号を入力してください。"},
-        {&Txt_MailAddress, "Txt_MailAddress", 1305, 1980, 7665, false,
+        {&Txt_Name, Field::Name, 1305, 1260, 7665, "本名を入力してください。"},
+        {&Txt_Furigana, Field::Furigana, 1305, 990, 7665, "本名のふりがなを入力してください。"},
+        {&Txt_Tel, Field::Tel, 1305, 1665, 1275, "電話番号を入力してください。"},
+        {&Txt_PHS, Field::PHS, 3240, 1665, 1275, "ＰＨＳ番号を入力してください。"},
+        {&Txt_PB, Field::PB, 5715, 1665, 1275, "ＰＢ番号を入力してください。"},
+        {&Txt_Handy, Field::Handy, 7515, 1665, 1275, "携帯電話番号を入力してください。"},
+        {&Txt_MailAddress, Field::MailAddress, 1305, 1980, 7665,
          "メールアドレスを入力してください。"},
-        {&Txt_MailAddress2, "Txt_MailAddress2", 1305, 2250, 7665, false,
+        {&Txt_MailAddress2, Field::MailAddress2, 1305, 2250, 7665,
          "メールアドレスを入力してください。"},
-        {&Txt_HP, "Txt_HP", 1305, 2610, 7665, false, "ホームページアドレスを入力してください。"},
-        {&Txt_HP2, "Txt_HP2", 1305, 2880, 7665, false, "ホームページアドレスを入力してください。"},
-        {&Txt_Yubin, "Txt_Yubin", 1305, 3195, 1185, false, "郵便番号を入力してください。"},
+        {&Txt_HP, Field::HP, 1305, 2610, 7665, "ホームページアドレスを入力してください。"},
+        {&Txt_HP2, Field::HP2, 1305, 2880, 7665, "ホームページアドレスを入力してください。"},
+        {&Txt_Yubin, Field::Yubin, 1305, 3195, 1185, "郵便番号を入力してください。"},
     };
-    for (const Field& f : fields) {
-        auto* edit = named(new QLineEdit, f.name);
+    for (const LineField& f : lineFields) {
+        const FieldSpec& spec = fieldSpec(f.field);
+        auto* edit = named(new QLineEdit, spec.editor);
         edit->setToolTip(QString::fromUtf8(f.toolTip));
         // Numbers and addresses are typed with the Japanese input method off.
-        edit->setAttribute(Qt::WA_InputMethodEnabled, f.inputMethod);
+        edit->setAttribute(Qt::WA_InputMethodEnabled, spec.inputMethod);
         place(edit, f.left, f.top, f.width, 270);
         *f.edit = edit;
     }
@@ -366,53 +365,47 @@ void Frm_R::FillEditorPlaceCombo()
     m_pickedPlace = -1;
 }
 
+QWidget* Frm_R::fieldWidget(const FieldSpec& spec) const
+{
+    return findChild<QWidget*>(QLatin1String(spec.editor));
+}
+
 void Frm_R::LoadEditorContact(ContactId id)
 {
-    ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
-    if (!rs.next())
-        return; // gone meanwhile: the window stays empty
-    auto text = [&rs](const char* column) { return rs.text(QString::fromLatin1(column)); };
+    const auto found = ContactStore(*m_state.ContactDb).person(id);
+    if (!found || !*found)
+        return; // gone meanwhile, or unreadable: the window stays empty
+    const Person& person = **found;
 
-    Txt_NickName->setText(text("NickName"));
-    const QVariant sex = rs.value(QStringLiteral("Sex"));
+    Txt_NickName->setText(person.text(Field::NickName));
+    const QVariant sex = person.value(Field::Sex);
     (!sex.isNull() && sex.toString() == u"0" ? Op_0 : Op_1)->setChecked(true);
-    if (const QString v = text("InsertTime"); !v.isEmpty())
+    if (const QString v = person.text(Field::InsertTime); !v.isEmpty())
         Lab_InsertTime->setText(QStringLiteral("データ作成日：") + v);
-    if (const QString v = text("LastUpdateTime"); !v.isEmpty())
+    if (const QString v = person.text(Field::LastUpdateTime); !v.isEmpty())
         Lab_LastUpdateTime->setText(QStringLiteral("最終更新日：") + v);
-    if (const QString v = text("ContactPositionNM"); !v.isEmpty()) {
-        Cmb_ContactPosition->setEditText(v);
+    if (!person.placeName.isEmpty()) {
+        Cmb_ContactPosition->setEditText(person.placeName);
         m_pickedPlace = -1;
     }
-    if (const QString v = text("Birthday"); !v.isEmpty()) {
+    if (const QString v = person.text(Field::Birthday); !v.isEmpty()) {
         const auto date = DateText::parse(v);
         Txt_Birth->setText(date ? DateText::format(*date) : v);
     }
-    const std::pair<QLineEdit*, const char*> plain[] = {{Txt_Furigana, "Furigana"},
-                                                        {Txt_Name, "Name"},
-                                                        {Txt_ContactEtc, "ContactEtc"},
-                                                        {Txt_Tel, "Tel"},
-                                                        {Txt_PHS, "PHS"},
-                                                        {Txt_PB, "PB"},
-                                                        {Txt_Handy, "Handy"},
-                                                        {Txt_MailAddress, "MailAddress"},
-                                                        {Txt_MailAddress2, "MailAddress2"},
-                                                        {Txt_HP, "HP"},
-                                                        {Txt_HP2, "HP2"},
-                                                        {Txt_Yubin, "Yubin"}};
-    for (const auto& [edit, column] : plain) {
-        if (const QString v = text(column); !v.isEmpty())
-            edit->setText(v);
+    // Every other text field of the editor shows its stored text as it stands.
+    for (const FieldSpec* f : fieldsInEntryOrder()) {
+        const QString v = person.text(f->field);
+        if (v.isEmpty() || f->field == Field::NickName || f->field == Field::Birthday)
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(fieldWidget(*f)))
+            line->setText(v);
+        else if (auto* box = qobject_cast<QPlainTextEdit*>(fieldWidget(*f)))
+            box->setPlainText(linesForTheBox(v));
     }
-    if (const QString v = text("Address"); !v.isEmpty())
-        Txt_Address->setPlainText(linesForTheBox(v));
-    if (const QString v = text("Bikou"); !v.isEmpty())
-        Txt_Bikou->setPlainText(linesForTheBox(v));
     for (int k = 0; k < 3; ++k) {
-        if (const QString v = text(k == 0 ? "Image0" : k == 1 ? "Image1" : "Image2"); !v.isEmpty())
+        if (const QString v = person.text(photoField(k)); !v.isEmpty())
             m_state.PhotoPath[size_t(k)] = v;
     }
-    rs = ResultSet();
     LoadEditorPhotos();
 }
 
@@ -453,108 +446,57 @@ void Frm_R::ClearEditor()
         Op_0->setChecked(true);
     Cmb_ContactPosition->setEditText(QString());
     m_pickedPlace = -1;
-    for (QLineEdit* e :
-         {Txt_Birth, Txt_NickName, Txt_Furigana, Txt_Name, Txt_ContactEtc, Txt_Tel, Txt_PHS, Txt_PB,
-          Txt_Handy, Txt_MailAddress, Txt_MailAddress2, Txt_HP, Txt_HP2, Txt_Yubin})
-        e->clear();
-    Txt_Address->clear();
-    Txt_Bikou->clear();
+    for (const FieldSpec* f : fieldsInEntryOrder()) {
+        if (auto* line = qobject_cast<QLineEdit*>(fieldWidget(*f)))
+            line->clear();
+        else if (auto* box = qobject_cast<QPlainTextEdit*>(fieldWidget(*f)))
+            box->clear();
+    }
     for (QLabel* photo : Ima_Syasin)
         photo->clear();
     for (QString& path : m_state.PhotoPath)
         path.clear();
 }
 
-bool Frm_R::ValidateContactInput()
+QString Frm_R::fieldText(const FieldSpec& spec) const
 {
-    auto fail = [this](QWidget* field, const QString& message) {
+    QWidget* w = fieldWidget(spec);
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line->text();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w))
+        return box->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    return QString();
+}
+
+bool Frm_R::inputIsValid()
+{
+    auto refuse = [this](QWidget* field, const QString& message) {
         Dialogs::message(this, message, Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
                          Dialogs::Answer::Ok);
         field->setFocus();
-        return true;
+        return false;
     };
     const QString birth = Txt_Birth->text();
     if (Txt_NickName->text().isEmpty())
-        return fail(Txt_NickName, QStringLiteral("ニックネームが入力されていません。"));
+        return refuse(Txt_NickName, QStringLiteral("ニックネームが入力されていません。"));
     if (Cmb_ContactPosition->currentText().isEmpty())
-        return fail(Cmb_ContactPosition, QStringLiteral("出会った場所が選択されていません。"));
+        return refuse(Cmb_ContactPosition, QStringLiteral("出会った場所が選択されていません。"));
     if (!birth.isEmpty() && !DateText::parse(birth))
-        return fail(Txt_Birth,
-                    QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
-
-    struct Limit {
-        QWidget* field;
-        qsizetype length;
-        qsizetype max;
-        const char* message;
-    };
-    const Limit limits[] = {
-        {Txt_NickName, Txt_NickName->text().size(), 20, "ニックネームは２０文字までです。"},
-        {Txt_ContactEtc, Txt_ContactEtc->text().size(), 20,
-         "出会った場所の追記項目は２０文字までです。"},
-        {Txt_Name, Txt_Name->text().size(), 50, "名前は５０文字までです。"},
-        {Txt_Furigana, Txt_Furigana->text().size(), 50, "ふりがなは５０文字までです。"},
-        {Txt_Tel, Txt_Tel->text().size(), 13, "電話番号は１３文字までです。"},
-        {Txt_PB, Txt_PB->text().size(), 13, "ポケットベル番号は１３文字までです。"},
-        {Txt_PHS, Txt_PHS->text().size(), 13, "ＰＨＳ番号は１３文字までです。"},
-        {Txt_Handy, Txt_Handy->text().size(), 13, "携帯電話番号は１３文字までです。"},
-        {Txt_MailAddress, Txt_MailAddress->text().size(), 127,
-         "メールアドレスは１２７文字までです。"},
-        {Txt_MailAddress2, Txt_MailAddress2->text().size(), 127,
-         "メールアドレスは１２７文字までです。"},
-        {Txt_HP, Txt_HP->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
-        {Txt_HP2, Txt_HP2->text().size(), 127, "ホームページアドレスは１２７文字までです。"},
-        {Txt_Yubin, Txt_Yubin->text().size(), 8, "郵便番号は８文字までです。"},
-        {Txt_Address, Txt_Address->toPlainText().size(), 32767, "住所は３２７６７文字までです。"},
-        {Txt_Bikou, Txt_Bikou->toPlainText().size(), 32767, "備考は３２７６７文字までです。"},
-    };
-    for (const Limit& l : limits) {
-        if (l.length > l.max)
-            return fail(l.field, QString::fromUtf8(l.message));
+        return refuse(Txt_Birth,
+                      QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
+    for (const FieldSpec* f : fieldsInLengthOrder()) {
+        if (fieldText(*f).size() > f->maxLength)
+            return refuse(fieldWidget(*f), QString::fromUtf16(f->tooLong));
     }
-
-    const std::pair<QWidget*, QString> texts[] = {
-        {Txt_NickName, Txt_NickName->text()},
-        {Txt_Birth, birth},
-        {Cmb_ContactPosition, Cmb_ContactPosition->currentText()},
-        {Txt_ContactEtc, Txt_ContactEtc->text()},
-        {Txt_Name, Txt_Name->text()},
-        {Txt_Furigana, Txt_Furigana->text()},
-        {Txt_Tel, Txt_Tel->text()},
-        {Txt_PHS, Txt_PHS->text()},
-        {Txt_PB, Txt_PB->text()},
-        {Txt_Handy, Txt_Handy->text()},
-        {Txt_MailAddress, Txt_MailAddress->text()},
-        {Txt_MailAddress2, Txt_MailAddress2->text()},
-        {Txt_HP, Txt_HP->text()},
-        {Txt_HP2, Txt_HP2->text()},
-        {Txt_Yubin, Txt_Yubin->text()},
-        {Txt_Address, Txt_Address->toPlainText()},
-        {Txt_Bikou, Txt_Bikou->toPlainText()},
-    };
-    const QStringList names = {QStringLiteral("ニックネーム"),
-                               QStringLiteral("生年月日"),
-                               QStringLiteral("出会った場所"),
-                               QStringLiteral("出会った場所の追記項目"),
-                               QStringLiteral("名前"),
-                               QStringLiteral("ふりがな"),
-                               QStringLiteral("電話番号"),
-                               QStringLiteral("ＰＨＳ"),
-                               QStringLiteral("ポケットベル"),
-                               QStringLiteral("携帯"),
-                               QStringLiteral("メールアドレス"),
-                               QStringLiteral("メールアドレス"),
-                               QStringLiteral("ホームページ"),
-                               QStringLiteral("ホームページ"),
-                               QStringLiteral("郵便番号"),
-                               QStringLiteral("住所"),
-                               QStringLiteral("備考")};
-    for (size_t i = 0; i < std::size(texts); ++i) {
-        if (!storableText(texts[i].second))
-            return fail(texts[i].first, names[qsizetype(i)] +
-                                            QStringLiteral("に保存できない文字が含まれています。"));
+    for (const FieldSpec* f : fieldsInEntryOrder()) {
+        if (!storableText(fieldText(*f)))
+            return refuse(fieldWidget(*f),
+                          QString::fromUtf16(f->label) +
+                              QStringLiteral("に保存できない文字が含まれています。"));
     }
-    return false;
+    return true;
 }
 
 std::optional<qint64> Frm_R::chosenPlaceCode() const
@@ -570,36 +512,10 @@ std::optional<qint64> Frm_R::chosenPlaceCode() const
     return std::nullopt;
 }
 
-std::optional<qint16> Frm_R::nextContactId()
-{
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT Max(TB_MstData.ID) AS MAXID FROM TB_MstData;"));
-    if (!rs.next() || rs.value(QStringLiteral("MAXID")).isNull())
-        return qint16(1);
-    const qint64 max = rs.value(QStringLiteral("MAXID")).toLongLong();
-    if (max < 32767)
-        return qint16(max + 1);
-    rs = ResultSet();
-    // IDs are 16-bit: past the largest, the smallest free one is given out again.
-    ResultSet ids = m_state.ContactDb->query(QStringLiteral(
-        "SELECT DISTINCT ID FROM TB_MstData WHERE ID BETWEEN 1 AND 32767 ORDER BY ID"));
-    qint64 expected = 1;
-    while (ids.next()) {
-        if (ids.value(0).toLongLong() != expected)
-            break;
-        ++expected;
-    }
-    if (expected <= 32767)
-        return qint16(expected);
-    Dialogs::notice(this, QStringLiteral("登録できる人数（３２７６７人）に達しているため、"
-                                         "データを追加できません。"));
-    return std::nullopt;
-}
-
 void Frm_R::Cmd_OK_Click()
 {
-    const bool add = Cmd_OK->text() == AddCaption;
-    if (ValidateContactInput()) {
+    const bool add = m_state.EditMode != 2;
+    if (!inputIsValid()) {
         BusyCursor::off();
         return;
     }
@@ -626,45 +542,41 @@ void Frm_R::Cmd_OK_Click()
         BusyCursor::off();
 }
 
+Person Frm_R::enteredPerson() const
+{
+    Person person;
+    for (const FieldSpec* f : fieldsInEntryOrder()) {
+        if (f->field == Field::Place)
+            continue;
+        QString text = fieldText(*f);
+        if (f->lines)
+            text.replace(u'\n', QStringLiteral("\r\n"));
+        person.set(f->field, text);
+    }
+    person.set(Field::Sex, Op_0->isChecked() ? 0 : 1);
+    if (const auto code = chosenPlaceCode())
+        person.set(Field::Place, *code);
+    for (int k = 0; k < 3; ++k)
+        person.set(photoField(k), m_state.PhotoPath[size_t(k)]);
+    return person;
+}
+
 bool Frm_R::saveNew()
 {
-    const std::optional<qint16> id = nextContactId();
-    if (!id)
-        return false;
-    const QString sql = QStringLiteral(
-        "INSERT INTO TB_MstData (ID , NickName , Sex , ContactPositionCD , ContactEtc , Name , "
-        "Furigana , Tel , PHS , PB , Handy , Yubin , Address , MailAddress , MailAddress2 , HP , "
-        "HP2 , Birthday , Bikou , Image0 , Image1 , Image2 , InsertTime , LastUpdateTime) Values "
-        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')");
-    const QVariantList values = {int(*id),
-                                 Txt_NickName->text(),
-                                 Op_0->isChecked() ? 0 : 1,
-                                 *chosenPlaceCode(),
-                                 Txt_ContactEtc->text(),
-                                 Txt_Name->text(),
-                                 Txt_Furigana->text(),
-                                 Txt_Tel->text(),
-                                 Txt_PHS->text(),
-                                 Txt_PB->text(),
-                                 Txt_Handy->text(),
-                                 Txt_Yubin->text(),
-                                 linesForTheFile(Txt_Address),
-                                 Txt_MailAddress->text(),
-                                 Txt_MailAddress2->text(),
-                                 Txt_HP->text(),
-                                 Txt_HP2->text(),
-                                 Txt_Birth->text(),
-                                 linesForTheFile(Txt_Bikou),
-                                 m_state.PhotoPath[0],
-                                 m_state.PhotoPath[1],
-                                 m_state.PhotoPath[2],
-                                 Clock::todayText()};
-    if (!m_state.ContactDb->execute(sql, values)) {
-        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") +
-                                  m_state.ContactDb->lastError());
+    ContactStore people(*m_state.ContactDb);
+    const auto id = people.nextId();
+    if (id && !*id) {
+        Dialogs::notice(this, QStringLiteral("登録できる人数（３２７６７人）に達しているため、"
+                                             "データを追加できません。"));
         return false;
     }
-    refreshMainAndClose(*id);
+    const DbStatus saved = id ? people.insert(**id, enteredPerson(), Clock::todayText())
+                              : DbStatus(DbFailure{id.error()});
+    if (!saved) {
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + saved.error());
+        return false;
+    }
+    savedAndClose(**id);
     return true;
 }
 
@@ -673,34 +585,18 @@ bool Frm_R::saveChanges()
     const std::optional<ContactId> id = editedId();
     if (!id)
         return false;
-    QString sql = QStringLiteral("UPDATE TB_MstData SET NickName = ? , Sex = ?");
-    QVariantList values = {Txt_NickName->text(), Op_0->isChecked() ? 0 : 1};
-    // A text that names no place keeps the stored one.
-    if (const auto code = chosenPlaceCode()) {
-        sql += QStringLiteral(" , ContactPositionCD = ?");
-        values << *code;
-    }
-    sql += QStringLiteral(
-        " , ContactEtc = ? , Name = ? , Furigana = ? , Tel = ? , PHS = ? , PB = ? , Handy = ? , "
-        "Yubin = ? , Address = ? , MailAddress = ? , MailAddress2 = ? , HP = ? , HP2 = ? , "
-        "Birthday = ? , Bikou = ? , Image0 = ? , Image1 = ? , Image2 = ? , LastUpdateTime = ? "
-        "Where ID = ?");
-    values << Txt_ContactEtc->text() << Txt_Name->text() << Txt_Furigana->text() << Txt_Tel->text()
-           << Txt_PHS->text() << Txt_PB->text() << Txt_Handy->text() << Txt_Yubin->text()
-           << linesForTheFile(Txt_Address) << Txt_MailAddress->text() << Txt_MailAddress2->text()
-           << Txt_HP->text() << Txt_HP2->text() << Txt_Birth->text() << linesForTheFile(Txt_Bikou)
-           << m_state.PhotoPath[0] << m_state.PhotoPath[1] << m_state.PhotoPath[2]
-           << Clock::todayText() << *id;
-    if (!m_state.ContactDb->execute(sql, values)) {
-        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") +
-                                  m_state.ContactDb->lastError());
+    const DbStatus saved = ContactStore(*m_state.ContactDb)
+                               .update(*id, enteredPerson(), chosenPlaceCode().has_value(),
+                                       Clock::todayText());
+    if (!saved) {
+        Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + saved.error());
         return false;
     }
-    refreshMainAndClose(*id);
+    savedAndClose(*id);
     return true;
 }
 
-void Frm_R::refreshMainAndClose(ContactId id)
+void Frm_R::savedAndClose(ContactId id)
 {
     m_main.FillContactList(m_state.SexFilter, m_main.selectedPlaceCode());
     // The saved person is shown even when the filter leaves them out of the list.

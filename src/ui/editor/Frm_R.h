@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ContactId.h"
+#include "core/Person.h"
 
 #include <QDialog>
 #include <array>
@@ -32,9 +33,9 @@ public:
     void LoadEditorContact(ContactId id);
     void LoadEditorPhotos();
     void ClearEditor();
-    // Checks the fields in their fixed order; true (with the message shown and the focus on
+    // Checks the fields in their fixed order; false (with the message shown and the focus on
     // the field) when one fails.
-    bool ValidateContactInput();
+    bool inputIsValid();
 
     // The box in which a photo slot shows its picture, in pixels.
     QSize photoSlotSize(int slot) const;
@@ -87,11 +88,14 @@ private:
     // The code of the meeting place the box names, by the rules of the mode; nothing when it
     // names none.
     std::optional<qint64> chosenPlaceCode() const;
-    // The ID for a new person, or nothing when every ID is taken (the user has been told).
-    std::optional<qint16> nextContactId();
+    // The editor's field for a person's field, and the text it holds.
+    QWidget* fieldWidget(const FieldSpec& spec) const;
+    QString fieldText(const FieldSpec& spec) const;
+    // The person as the fields give them, line breaks as the file keeps them.
+    Person enteredPerson() const;
     bool saveNew();
     bool saveChanges();
-    void refreshMainAndClose(ContactId id);
+    void savedAndClose(ContactId id);
     void markChanged();
 
     AppState& m_state;

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/DateText.h"
 #include "db/ContactDb.h"
+#include "core/Log.h"
+#include "db/ContactStore.h"
 #include "db/Listing.h"
 #include "ui/PhotoRepair.h"
 #include "ui/main/Frm_Main.h"
@@ -28,55 +30,60 @@ int ageOn(const QDate& birthday, const QDate& today)
 
 void Frm_Main::ShowContactCard(ContactId id)
 {
-    ResultSet rs = Listing::contactWithPlace(*m_state.ContactDb, id);
+    const auto found = ContactStore(*m_state.ContactDb).person(id);
     ClearContactCard();
-    if (!rs.next())
+    if (!found) {
+        qCWarning(lcWindows) << "card not read:" << found.error();
         return;
+    }
+    if (!*found)
+        return;
+    const Person& person = **found;
     m_cardId = id;
 
-    auto text = [&rs](const char* column) { return rs.text(QString::fromLatin1(column)); };
     auto prefixed = [](const QString& prefix, const QString& value) {
         return value.isEmpty() ? QString() : prefix + value;
     };
 
-    Lab_NickName->setText(text("NickName"));
-    const QVariant sex = rs.value(QStringLiteral("Sex"));
+    Lab_NickName->setText(person.text(Field::NickName));
+    const QVariant sex = person.value(Field::Sex);
     Lab_SEX->setText(!sex.isNull() && sex.toString() == u"0" ? QStringLiteral("♀")
                                                              : QStringLiteral("♂"));
-    Lab_InsertTime->setText(prefixed(QStringLiteral("データ作成日："), text("InsertTime")));
-    Lab_Birth->setText(prefixed(QStringLiteral("誕生日："), text("Birthday")));
-    Lab_LastUpdateTime->setText(prefixed(QStringLiteral("最終更新日："), text("LastUpdateTime")));
-    const QString place = text("ContactPositionNM");
-    Lab_ContactPosition->setText(place.isEmpty() ? QString() : place + QStringLiteral("："));
-    const std::pair<QLabel*, const char*> plain[] = {
-        {Lab_Furigana, "Furigana"},
-        {Lab_Name, "Name"},
-        {Lab_ContactEtc, "ContactEtc"},
-        {Lab_Tel, "Tel"},
-        {Lab_PHS, "PHS"},
-        {Lab_PB, "PB"},
-        {Lab_Handy, "Handy"},
-        {Lab_MailAddress, "MailAddress"},
-        {Lab_MailAddress2, "MailAddress2"},
-        {Lab_HP, "HP"},
-        {Lab_HP2, "HP2"},
+    Lab_InsertTime->setText(prefixed(QStringLiteral("データ作成日："), person.text(Field::InsertTime)));
+    Lab_Birth->setText(prefixed(QStringLiteral("誕生日："), person.text(Field::Birthday)));
+    Lab_LastUpdateTime->setText(
+        prefixed(QStringLiteral("最終更新日："), person.text(Field::LastUpdateTime)));
+    Lab_ContactPosition->setText(
+        person.placeName.isEmpty() ? QString() : person.placeName + QStringLiteral("："));
+    const std::pair<QLabel*, Field> plain[] = {
+        {Lab_Furigana, Field::Furigana},
+        {Lab_Name, Field::Name},
+        {Lab_ContactEtc, Field::ContactEtc},
+        {Lab_Tel, Field::Tel},
+        {Lab_PHS, Field::PHS},
+        {Lab_PB, Field::PB},
+        {Lab_Handy, Field::Handy},
+        {Lab_MailAddress, Field::MailAddress},
+        {Lab_MailAddress2, Field::MailAddress2},
+        {Lab_HP, Field::HP},
+        {Lab_HP2, Field::HP2},
     };
-    for (const auto& [label, column] : plain)
-        label->setText(text(column));
+    for (const auto& [label, field] : plain)
+        label->setText(person.text(field));
 
     QString address;
-    if (const QString yubin = text("Yubin"); !yubin.isEmpty())
+    if (const QString yubin = person.text(Field::Yubin); !yubin.isEmpty())
         address = QStringLiteral("〒 ") + yubin + u' ';
-    address += text("Address");
+    address += person.text(Field::Address);
     // Stored line breaks are CR LF; the boxes break lines at LF alone.
     const auto lines = [](QString stored) {
         return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
     Txt_Address->setPlainText(lines(address));
-    Txt_Bikou->setPlainText(lines(text("Bikou")));
+    Txt_Bikou->setPlainText(lines(person.text(Field::Bikou)));
 
     // A birthday that reads as no date gives no age.
-    const QString birthdayText = text("Birthday");
+    const QString birthdayText = person.text(Field::Birthday);
     if (const auto birthday =
             birthdayText.isEmpty() ? std::nullopt : DateText::parse(birthdayText)) {
         const int age = ageOn(*birthday, Clock::today());
@@ -85,11 +92,9 @@ void Frm_Main::ShowContactCard(ContactId id)
     }
 
     for (int i = 0; i < 3; ++i) {
-        const QString path = text(i == 0 ? "Image0" : i == 1 ? "Image1" : "Image2");
-        if (!path.isEmpty())
+        if (const QString path = person.text(photoField(i)); !path.isEmpty())
             m_state.PhotoPath[size_t(i)] = path;
     }
-    rs = ResultSet();
     LoadCardPhotos(id);
 }
 

@@ -3,10 +3,12 @@
 
 #include "ui/AppState.h"
 #include "core/Clock.h"
+#include "core/Log.h"
 #include "core/DateText.h"
 #include "core/Password.h"
 #include "core/Settings.h"
 #include "db/ContactDb.h"
+#include "db/ContactStore.h"
 #include "db/Listing.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
@@ -447,25 +449,15 @@ Frm_Main::LoadResult Frm_Main::Form_Load()
 
 void Frm_Main::announceBirthdays()
 {
-    const QDate today = Clock::today();
-    // Only texts that hold today's month and day in ASCII digits can name today's date, unless
-    // they are written with full-width digits: the engine leaves out the rest before the date
-    // recognition reads what remains.
-    ResultSet rs = m_state.ContactDb->query(
-        QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> '' AND "
-                       "((Birthday LIKE ? AND Birthday LIKE ?) OR Birthday GLOB ?)"),
-        {QVariant(QStringLiteral("%") + QString::number(today.month()) + u'%'),
-         QVariant(QStringLiteral("%") + QString::number(today.day()) + u'%'),
-         QVariant(QStringLiteral("*[０-９]*"))});
-    while (rs.next()) {
-        const std::optional<QDate> birthday = DateText::parse(rs.value(1).toString());
-        if (!birthday || birthday->month() != today.month() || birthday->day() != today.day())
-            continue;
-        Dialogs::notice(this,
-                        QStringLiteral("今日は [ ") + rs.value(0).toString() +
-                            QStringLiteral(" ]　さんの誕生日です"),
-                        Dialogs::Icon::Information);
+    const auto names = ContactStore(*m_state.ContactDb).birthdaysOn(Clock::today());
+    if (!names) {
+        qCWarning(lcWindows) << "birthdays not read:" << names.error();
+        return;
     }
+    for (const QString& name : *names)
+        Dialogs::notice(this,
+                        QStringLiteral("今日は [ ") + name + QStringLiteral(" ]　さんの誕生日です"),
+                        Dialogs::Icon::Information);
 }
 
 void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
@@ -748,10 +740,8 @@ void Frm_Main::Mnu_Del_Click()
         Lst_Name->text(row) + QStringLiteral(" さんを削除します。よろしいですか？");
     if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
-    if (!m_state.ContactDb->execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"), {*id})) {
-        Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") +
-                                  m_state.ContactDb->lastError());
-    }
+    if (const DbStatus removed = ContactStore(*m_state.ContactDb).remove(*id); !removed)
+        Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") + removed.error());
     FillContactList(m_state.SexFilter, selectedPlaceCode());
     ClearContactCard();
 }
