@@ -2,10 +2,10 @@
 // showing, then TIMES timed ones, each decoding the three files again.
 //   card PROGRAM_DIR PHOTO1 PHOTO2 PHOTO3 [TIMES]
 // Prints the milliseconds of each timed showing on one line.
-#include "ui/AppState.h"
-#include "core/Settings.h"
 #include "app/StartUp.h"
+#include "core/Settings.h"
 #include "db/ContactDb.h"
+#include "ui/AppState.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QApplication>

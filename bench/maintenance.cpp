@@ -7,10 +7,10 @@
 // Prints the milliseconds it took. bench/maintenance.sh runs it once per sample, in turn with
 // the references, so that a busy machine weighs on both alike.
 #include "ui/maintenance/Maintenance.h"
-#include "ui/AppState.h"
 #include "db/ContactDb.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "ui/AppState.h"
 #include "ui/main/DatabaseSession.h"
 
 #include <QApplication>

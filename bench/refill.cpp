@@ -5,9 +5,9 @@
 // PROGRAM_DIR holds Memora.mdb and the icon files; the settings go to a temporary folder.
 // Prints "rows N", the rows each timed press left in the list, then "ms" and the milliseconds
 // of each timed press.
-#include "ui/AppState.h"
-#include "core/Settings.h"
 #include "app/StartUp.h"
+#include "core/Settings.h"
+#include "ui/AppState.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 

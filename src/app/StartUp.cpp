@@ -1,8 +1,8 @@
 #include "app/StartUp.h"
 
-#include "ui/AppState.h"
 #include "core/Password.h"
 #include "core/Settings.h"
+#include "ui/AppState.h"
 #include "ui/main/Frm_Main.h"
 
 std::unique_ptr<Frm_Main> StartUp(AppState& state, SettingsStore& settings)

@@ -1,6 +1,6 @@
-#include "ui/AppState.h"
-#include "core/Settings.h"
 #include "app/StartUp.h"
+#include "core/Settings.h"
+#include "ui/AppState.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 

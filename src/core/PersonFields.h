@@ -40,14 +40,14 @@ inline constexpr int FieldCount = 24;
 // table behind personFields().
 struct FieldSpec {
     Field field;
-    const char* column;  // the column of TB_MstData
-    const char* type;    // its declared type: INTEGER, TEXT, or TEXT(width)
-    int maxLength;       // the longest text the editor stores; 0 when the user types none
-    const char16_t* label;    // its name in a message ("ニックネーム"); empty when none
-    const char16_t* tooLong;  // the message for a longer text
-    const char* editor;       // the editor's field for it; empty when none
-    bool inputMethod;         // typed with the Japanese input method on
-    bool lines;               // holds line breaks, stored as CR LF
+    const char* column;      // the column of TB_MstData
+    const char* type;        // its declared type: INTEGER, TEXT, or TEXT(width)
+    int maxLength;           // the longest text the editor stores; 0 when the user types none
+    const char16_t* label;   // its name in a message ("ニックネーム"); empty when none
+    const char16_t* tooLong; // the message for a longer text
+    const char* editor;      // the editor's field for it; empty when none
+    bool inputMethod;        // typed with the Japanese input method on
+    bool lines;              // holds line breaks, stored as CR LF
     int entryOrder;  // its place in the editor's keyboard order, in which texts are checked for
                      // characters that cannot be stored; 0 when the editor has no field for it
     int lengthOrder; // its place among the length checks; 0 when its length is not checked

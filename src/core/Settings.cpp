@@ -1,6 +1,5 @@
 #include "core/Settings.h"
 
-
 #include <QSettings>
 
 namespace
@@ -98,4 +97,3 @@ qint16 lockStateFromSeq(const QString& seqText)
         return 0;
     return static_cast<qint16>(v);
 }
-

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-
 // The per-user settings store: text values addressed by section and key under the
 // application name "PP" (an INI file in the user's configuration folder).
 class SettingsStore
@@ -40,7 +39,6 @@ public:
     };
     bool SavePreferences(const Preferences& p);
 };
-
 
 // A stored number as the program carries it: a 16-bit signed integer, or the fallback when the
 // text is no such number.

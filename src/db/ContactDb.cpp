@@ -340,8 +340,7 @@ std::optional<int> ContactDb::columnWidth(const QString& table, const QString& c
 DbResult<QMap<QString, qint64>> ContactDb::tableRows()
 {
     QStringList tables;
-    ResultSet names =
-        query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    ResultSet names = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     while (names.next())
         tables << names.text(QStringLiteral("name"));
     if (!names.ok())

@@ -185,8 +185,8 @@ Result build(ContactDb& db)
                 text += u',';
             const QVariant value = rows.value((*positions)[i]);
             // The sex is written as a word rather than a number.
-            appendField(text, csvColumns()[i].field == Field::Sex ? sexWord(value)
-                                                                   : value.toString());
+            appendField(text,
+                        csvColumns()[i].field == Field::Sex ? sexWord(value) : value.toString());
         }
         out += encoder.encode(text, result.unmappable) + lineEnd;
         ++result.people;

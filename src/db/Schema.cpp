@@ -15,8 +15,7 @@ QString contactTableDdl()
     QStringList columns;
     for (const FieldSpec& f : personFields())
         columns << QLatin1String(f.column) + u' ' + QLatin1String(f.type);
-    return QStringLiteral("CREATE TABLE TB_MstData(") + columns.join(QStringLiteral(" , ")) +
-           u')';
+    return QStringLiteral("CREATE TABLE TB_MstData(") + columns.join(QStringLiteral(" , ")) + u')';
 }
 
 QString placeTableDdl()

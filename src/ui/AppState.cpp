@@ -38,21 +38,30 @@ QString AppState::csvPath() const
 
 void readStartupSettings(const SettingsStore& store, AppState& state)
 {
-    state.SeqText = store.read(SettingsStore::securitySection(), QStringLiteral("Seq"), QStringLiteral("0"));
+    state.SeqText =
+        store.read(SettingsStore::securitySection(), QStringLiteral("Seq"), QStringLiteral("0"));
     state.SecurityLocked = lockStateFromSeq(state.SeqText);
-    state.Password = store.read(SettingsStore::securitySection(), QStringLiteral("Pass"), QString());
+    state.Password =
+        store.read(SettingsStore::securitySection(), QStringLiteral("Pass"), QString());
 
     // A filter other than the three the list knows would leave the list without a query.
-    const qint16 sex =
-        readInt16(store.read(SettingsStore::startupSection(), QStringLiteral("Sex"), QStringLiteral("1")), 1);
+    const qint16 sex = readInt16(
+        store.read(SettingsStore::startupSection(), QStringLiteral("Sex"), QStringLiteral("1")), 1);
     state.SexFilter = (sex >= 1 && sex <= 3) ? sex : qint16(1);
-    state.StartTop = readInt16(store.read(SettingsStore::startupSection(), QStringLiteral("Top"), QStringLiteral("0")), 0);
-    state.StartLeft =
-        readInt16(store.read(SettingsStore::startupSection(), QStringLiteral("Left"), QStringLiteral("0")), 0);
+    state.StartTop = readInt16(
+        store.read(SettingsStore::startupSection(), QStringLiteral("Top"), QStringLiteral("0")), 0);
+    state.StartLeft = readInt16(
+        store.read(SettingsStore::startupSection(), QStringLiteral("Left"), QStringLiteral("0")),
+        0);
 
-    state.MailFName = store.read(SettingsStore::startupSection(), QStringLiteral("MailFName"), QString());
-    state.MailFPath = store.read(SettingsStore::startupSection(), QStringLiteral("MailFPath"), QString());
-    state.MailAdd = store.read(SettingsStore::startupSection(), QStringLiteral("MailAdd"), QString());
-    state.WWWFName = store.read(SettingsStore::startupSection(), QStringLiteral("WWWFName"), QString());
-    state.WWWFPath = store.read(SettingsStore::startupSection(), QStringLiteral("WWWFPath"), QString());
+    state.MailFName =
+        store.read(SettingsStore::startupSection(), QStringLiteral("MailFName"), QString());
+    state.MailFPath =
+        store.read(SettingsStore::startupSection(), QStringLiteral("MailFPath"), QString());
+    state.MailAdd =
+        store.read(SettingsStore::startupSection(), QStringLiteral("MailAdd"), QString());
+    state.WWWFName =
+        store.read(SettingsStore::startupSection(), QStringLiteral("WWWFName"), QString());
+    state.WWWFPath =
+        store.read(SettingsStore::startupSection(), QStringLiteral("WWWFPath"), QString());
 }

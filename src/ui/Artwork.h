@@ -7,7 +7,8 @@
 
 // Every picture of the program, painted by us with QPainter: the icon files beside the
 // program, the pictures on buttons, the window icon and the special mouse pointers.
-namespace Artwork {
+namespace Artwork
+{
 
 enum class Picture {
     WomenOnly,     // Misc26.ico: the sex filter shows women only
@@ -21,8 +22,8 @@ enum class Picture {
     Copy,          // the small copy-to-clipboard buttons
     Ok,            // confirm / save
     Cancel,
-    Clear,         // empty the fields (an eraser)
-    Back,          // reload (an undo arrow)
+    Clear, // empty the fields (an eraser)
+    Back,  // reload (an undo arrow)
     Add,
     Modify,
     Delete,
@@ -55,8 +56,8 @@ struct IconFile {
     Picture picture;
 };
 inline constexpr IconFile IconFiles[] = {
-    {"Misc26.ico", Picture::WomenOnly},    {"Misc27.ico", Picture::MenOnly},
-    {"Misc28.ico", Picture::Everybody},    {"Secur02a.ico", Picture::PadlockOpen},
+    {"Misc26.ico", Picture::WomenOnly},       {"Misc27.ico", Picture::MenOnly},
+    {"Misc28.ico", Picture::Everybody},       {"Secur02a.ico", Picture::PadlockOpen},
     {"Secur02b.ico", Picture::PadlockClosed},
 };
 

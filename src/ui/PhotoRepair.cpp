@@ -1,10 +1,10 @@
 #include "ui/PhotoRepair.h"
 
-#include "ui/AppState.h"
 #include "core/Clock.h"
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
 #include "platform/Dialogs.h"
+#include "ui/AppState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,7 +123,8 @@ bool repair(AppState& state, QWidget* parent, int slot, std::optional<ContactId>
     const DbStatus cleared =
         ContactStore(*state.ContactDb).clearPhotoPath(*contactId, slot, path, Clock::todayText());
     if (!cleared) {
-        Dialogs::notice(parent, QStringLiteral("データを修正できませんでした。\n") + cleared.error());
+        Dialogs::notice(parent,
+                        QStringLiteral("データを修正できませんでした。\n") + cleared.error());
         return false;
     }
     return true;

@@ -138,8 +138,8 @@ private slots:
         QFile::remove(SettingsStore::filePath());
         QVERIFY(QDir().mkpath(QFileInfo(SettingsStore::filePath()).absolutePath()));
         QVERIFY(QFile::copy(fixture, SettingsStore::filePath()));
-        QVERIFY(QFile::setPermissions(SettingsStore::filePath(),
-                                      QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(
+            QFile::setPermissions(SettingsStore::filePath(), QFile::ReadOwner | QFile::WriteOwner));
         AppState s;
         readStartupSettings(f.settings, s);
         QCOMPARE(s.SexFilter, qint16(2));
@@ -179,7 +179,8 @@ private slots:
                                             .browserFolder = QStringLiteral("/usr/bin"),
                                             .browserFile = QStringLiteral("firefox")}));
         const auto written = plainIni(SettingsStore::filePath());
-        QCOMPARE(written.keys(), (QStringList{QStringLiteral("Security"), QStringLiteral("Startup")}));
+        QCOMPARE(written.keys(),
+                 (QStringList{QStringLiteral("Security"), QStringLiteral("Startup")}));
         QCOMPARE(written[QStringLiteral("Security")][QStringLiteral("Seq")], QStringLiteral("0"));
         QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailFPath")],
                  QStringLiteral("/usr/bin"));

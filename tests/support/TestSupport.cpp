@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "core/Clock.h"
 #include "app/StartUp.h"
+#include "core/Clock.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"
 #include "platform/Dialogs.h"
@@ -363,8 +363,8 @@ void verifyExpectedDialogsOpened()
         e.timer->deleteLater();
     }
     expectedDialogs().clear();
-    QVERIFY2(never.isEmpty(),
-             qPrintable(QStringLiteral("expected dialog never opened (") + never.join(u' ') + u')'));
+    QVERIFY2(never.isEmpty(), qPrintable(QStringLiteral("expected dialog never opened (") +
+                                         never.join(u' ') + u')'));
 }
 
 QStringList listTexts(const ContactList* list)

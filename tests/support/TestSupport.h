@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/AppState.h"
 #include "core/Settings.h"
+#include "ui/AppState.h"
 
 #include <QDate>
 #include <QList>

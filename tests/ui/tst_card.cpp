@@ -364,8 +364,8 @@ private slots:
                 QSKIP("root reads every folder; scripts/test runs this as an ordinary user too");
             QVERIFY(QDir().mkdir(f->path(QStringLiteral("private"))));
             path = makePicture(f->path(QStringLiteral("private/photo.bmp")), {40, 30}, Qt::red);
-            QVERIFY(::chmod(QFile::encodeName(f->path(QStringLiteral("private"))).constData(),
-                            0) == 0);
+            QVERIFY(::chmod(QFile::encodeName(f->path(QStringLiteral("private"))).constData(), 0) ==
+                    0);
         }
         auto giveBack = qScopeGuard([&] {
             ::chmod(QFile::encodeName(f->path(QStringLiteral("private"))).constData(), 0700);

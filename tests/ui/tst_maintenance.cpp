@@ -356,8 +356,8 @@ protected:
             return FileOps::writeSome(fd, data, size);
         if (m_written >= m_killAfter)
             die();
-        const ssize_t w =
-            FileOps::writeSome(fd, data, size_t(std::min<qint64>(qint64(size), m_killAfter - m_written)));
+        const ssize_t w = FileOps::writeSome(
+            fd, data, size_t(std::min<qint64>(qint64(size), m_killAfter - m_written)));
         if (w > 0)
             m_written += w;
         return w;
@@ -1194,7 +1194,8 @@ private slots:
             damageATablePage(sample);
             QString words;
             QCOMPARE(ContactDb::check(sample, &words), ContactDb::OpenStatus::Damaged);
-            message = CompactFailed + QStringLiteral("最適化したファイルが壊れています。\n") + words;
+            message =
+                CompactFailed + QStringLiteral("最適化したファイルが壊れています。\n") + words;
         }
         std::function<void(const QString&)> spoiler;
         if (spoil == u"garbage")
@@ -1338,7 +1339,8 @@ private slots:
         const QStringList listBefore = listTexts(w->Lst_Name);
 
         const QString checkFailed =
-            BackupFailed + QStringLiteral("コピーしたファイルを検査したところ、異常が見つかりました。\n");
+            BackupFailed +
+            QStringLiteral("コピーしたファイルを検査したところ、異常が見つかりました。\n");
         // The engine's words for the damaged page, read from a damaged copy of our own.
         QTemporaryDir scratch;
         const QString sample = scratch.filePath(QStringLiteral("sample.mdb"));
@@ -1353,10 +1355,10 @@ private slots:
         } else if (damage == u"copy") {
             f->state.Files = std::make_unique<SpoilingCopies>(damageATablePage);
         } else {
-            f->state.Files = std::make_unique<SpoilingCopies>([](const QString& copy) {
-                runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3");
-            });
-            expected = BackupFailed + QStringLiteral("コピーしたファイルの件数がデータベースと合いません。");
+            f->state.Files = std::make_unique<SpoilingCopies>(
+                [](const QString& copy) { runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3"); });
+            expected = BackupFailed +
+                       QStringLiteral("コピーしたファイルの件数がデータベースと合いません。");
         }
 
         Frm_Disk d(f->state, *w, w);
@@ -1547,8 +1549,8 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
 
         QVERIFY(disk->hit);
-        const QString cause = systemError(QStringLiteral("書き込めません"), target,
-                                          where == u"sync" ? EIO : ENOSPC);
+        const QString cause =
+            systemError(QStringLiteral("書き込めません"), target, where == u"sync" ? EIO : ENOSPC);
         const QString expected = op == u"backup"    ? BackupFailed + cause
                                  : op == u"restore" ? RestoreFailed + cause
                                                     : exportFailed(dir(), cause);
@@ -1571,10 +1573,10 @@ private slots:
                                  << QStringList{"file Memora_.mdb", "folder",
                                                 "rename Memora_.mdb → Memora.mdb", "folder"};
         QTest::newRow("backup") << "backup" << QStringList{"file Memora.bak.tmp-*", "folder"};
-        QTest::newRow("restore")
-            << "restore"
-            << QStringList{"file Memora.mdb.restoring", "folder",
-                           "rename Memora.mdb.restoring → Memora.mdb", "folder"};
+        QTest::newRow("restore") << "restore"
+                                 << QStringList{"file Memora.mdb.restoring", "folder",
+                                                "rename Memora.mdb.restoring → Memora.mdb",
+                                                "folder"};
         QTest::newRow("export") << "export" << QStringList{"file Memora.csv.tmp-*", "folder"};
     }
     void everyWriteIsSynced()
@@ -1684,7 +1686,8 @@ private slots:
                                                    mdb + QStringLiteral(".restoring"), ENOSPC);
         } else {
             Maintenance::ExportCsv(state, nullptr);
-            expected = exportFailed(mnt, systemError(QStringLiteral("書き込めません"), mcsv, ENOSPC));
+            expected =
+                exportFailed(mnt, systemError(QStringLiteral("書き込めません"), mcsv, ENOSPC));
         }
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], expected, QMessageBox::Warning);
@@ -1712,7 +1715,7 @@ private slots:
         QTest::newRow("compact: copy written, not synced") << "compact"
                                                            << "before" << 2 << true;
         QTest::newRow("compact: copy checked, before the rename") << "compact"
-                                                                     << "before" << 3 << true;
+                                                                  << "before" << 3 << true;
         QTest::newRow("compact: after the rename") << "compact"
                                                    << "before" << 4 << true;
         QTest::newRow("compact: to the end") << "compact"

@@ -377,8 +377,8 @@ private slots:
         if (database == u"journal") {
             // Moved aside whole, not played back and not deleted.
             QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
-            const QStringList orphans = QDir(f->programDir())
-                                            .entryList({QStringLiteral("Memora.mdb.orphaned-*")});
+            const QStringList orphans =
+                QDir(f->programDir()).entryList({QStringLiteral("Memora.mdb.orphaned-*")});
             QCOMPARE(orphans.size(), 1);
             QCOMPARE(readBytes(f->path(orphans.first())), strayJournal);
             QCOMPARE(ContactDb::check(db), ContactDb::OpenStatus::Ok);
@@ -420,10 +420,14 @@ private slots:
     // the program's own temporary names only.
     void leftoversRemovedAtStart()
     {
-        const QStringList ours = {"Memora_.mdb",           "Memora_.mdb-journal",
-                                  "Memora.mdb.restoring",  "Memora.mdb.restoring-journal",
-                                  "Memora.bak.tmp-a1B2c3", "Memora.mdb.restoring.tmp-XyZ123",
-                                  "Memora_.mdb.tmp-000000", "Memora.csv.tmp-Q9w8E7"};
+        const QStringList ours = {"Memora_.mdb",
+                                  "Memora_.mdb-journal",
+                                  "Memora.mdb.restoring",
+                                  "Memora.mdb.restoring-journal",
+                                  "Memora.bak.tmp-a1B2c3",
+                                  "Memora.mdb.restoring.tmp-XyZ123",
+                                  "Memora_.mdb.tmp-000000",
+                                  "Memora.csv.tmp-Q9w8E7"};
         const QStringList others = {"Memora.bak", "Memora.mdb.damaged-20260101-120000",
                                     "Memora.bak.tmp-longer-name", "Memora.csv", "memo.txt"};
         QVERIFY(QFile::copy(f->path(QStringLiteral("Memora.mdb")), f->path("Memora.bak")));

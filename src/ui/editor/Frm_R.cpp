@@ -2,7 +2,6 @@
 #include "ui/Named.h"
 #include "ui/PictureButton.h"
 
-#include "ui/AppState.h"
 #include "core/Clock.h"
 #include "core/DateText.h"
 #include "core/PersonFields.h"
@@ -13,6 +12,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/PhotoRepair.h"
@@ -585,9 +585,9 @@ bool Frm_R::saveChanges()
     const std::optional<ContactId> id = editedId();
     if (!id)
         return false;
-    const DbStatus saved = ContactStore(*m_state.ContactDb)
-                               .update(*id, enteredPerson(), chosenPlaceCode().has_value(),
-                                       Clock::todayText());
+    const DbStatus saved =
+        ContactStore(*m_state.ContactDb)
+            .update(*id, enteredPerson(), chosenPlaceCode().has_value(), Clock::todayText());
     if (!saved) {
         Dialogs::notice(this, QStringLiteral("データを保存できませんでした。\n") + saved.error());
         return false;

@@ -20,7 +20,8 @@ struct AppState;
 
 // The window in which a person is added (EditMode 1) or the person selected in the main
 // window's list is modified (EditMode 2).
-class Frm_R : public QDialog {
+class Frm_R : public QDialog
+{
     Q_OBJECT
 
 public:

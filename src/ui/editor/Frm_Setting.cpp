@@ -1,9 +1,9 @@
 #include "ui/editor/Frm_Setting.h"
 
-#include "ui/AppState.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/FileChooser.h"

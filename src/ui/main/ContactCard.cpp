@@ -1,11 +1,11 @@
 // The card of one person on the main window.
-#include "ui/AppState.h"
 #include "core/Clock.h"
 #include "core/DateText.h"
-#include "db/ContactDb.h"
 #include "core/Log.h"
+#include "db/ContactDb.h"
 #include "db/ContactStore.h"
 #include "db/Listing.h"
+#include "ui/AppState.h"
 #include "ui/PhotoRepair.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
@@ -49,7 +49,8 @@ void Frm_Main::ShowContactCard(ContactId id)
     const QVariant sex = person.value(Field::Sex);
     Lab_SEX->setText(!sex.isNull() && sex.toString() == u"0" ? QStringLiteral("♀")
                                                              : QStringLiteral("♂"));
-    Lab_InsertTime->setText(prefixed(QStringLiteral("データ作成日："), person.text(Field::InsertTime)));
+    Lab_InsertTime->setText(
+        prefixed(QStringLiteral("データ作成日："), person.text(Field::InsertTime)));
     Lab_Birth->setText(prefixed(QStringLiteral("誕生日："), person.text(Field::Birthday)));
     Lab_LastUpdateTime->setText(
         prefixed(QStringLiteral("最終更新日："), person.text(Field::LastUpdateTime)));

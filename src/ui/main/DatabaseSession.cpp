@@ -1,12 +1,12 @@
 #include "ui/main/DatabaseSession.h"
 
-#include "ui/AppState.h"
 #include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/DatabaseFiles.h"
 #include "db/Schema.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "ui/AppState.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,10 +1,10 @@
 #include "ui/main/Frm_View.h"
 
-#include "ui/AppState.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "platform/WindowFrame.h"
+#include "ui/AppState.h"
 #include "ui/PhotoRepair.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "ui/main/Launch.h"
 
-#include "ui/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "ui/AppState.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -7,7 +7,8 @@ class QWidget;
 struct AppState;
 
 // Putting an address on the clipboard, and starting the user's mail program or browser on it.
-namespace Launch {
+namespace Launch
+{
 
 // Asks first; the label's text goes to the clipboard exactly as shown. `kind` opens the
 // question, e.g. "メールアドレス「 ".

@@ -1,9 +1,9 @@
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/Named.h"
 
-#include "ui/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/main/DatabaseSession.h"

@@ -1,6 +1,5 @@
 #include "ui/maintenance/Maintenance.h"
 
-#include "ui/AppState.h"
 #include "core/FileOps.h"
 #include "db/ContactDb.h"
 #include "db/CsvExport.h"
@@ -8,11 +7,11 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "ui/AppState.h"
 #include "ui/main/DatabaseSession.h"
 
 #include <QDir>
 #include <QFileInfo>
-
 
 namespace Maintenance
 {
@@ -217,9 +216,9 @@ int RestoreFromBackup(AppState& state, QWidget* parent)
         Dialogs::notice(parent, RestoreFailed + journalLeftText(state));
         return DatabaseSession::RestoreFailed;
     }
-    const int result = DatabaseSession::RestoreDb(
-        state, parent,
-        open ? DatabaseSession::Current::HeldOpen : DatabaseSession::Current::Closed);
+    const int result = DatabaseSession::RestoreDb(state, parent,
+                                                  open ? DatabaseSession::Current::HeldOpen
+                                                       : DatabaseSession::Current::Closed);
     // Without a backup, or when it could not be put in place, the database file is as it was
     // and is opened again.
     if (result != DatabaseSession::RestoreDone)

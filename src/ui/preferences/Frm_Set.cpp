@@ -2,12 +2,12 @@
 #include "ui/Named.h"
 #include "ui/PictureButton.h"
 
-#include "ui/AppState.h"
 #include "core/Password.h"
 #include "core/Settings.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
+#include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/FileChooser.h"
