@@ -187,7 +187,8 @@ int main(int argc, char** argv)
     // The editor in both modes, and the photo picker on みか's first photo.
     f.state.EditMode = 1;
     {
-        Frm_R editor(f.state, *w, w);
+        const auto window = w->makeEditor();
+        Frm_R& editor = *window;
         editor.show();
         editor.Txt_NickName->setText(QStringLiteral("ゆい"));
         editor.Cmb_ContactPosition->setEditText(QStringLiteral("英会話教室"));
@@ -197,7 +198,8 @@ int main(int argc, char** argv)
     }
     f.state.EditMode = 2;
     {
-        Frm_R editor(f.state, *w, w);
+        const auto window = w->makeEditor();
+        Frm_R& editor = *window;
         editor.show();
         QApplication::processEvents();
         ok = save(&editor, out, "editor-modify.png") && ok;
@@ -213,7 +215,8 @@ int main(int argc, char** argv)
 
     // The meeting-place manager with a place picked, the maintenance window, the About window.
     {
-        Frm_ContactPosition places(f.state, *w, w);
+        const auto window = w->makePlaceManager();
+        Frm_ContactPosition& places = *window;
         places.show();
         places.Lst_ContactPosition->setCurrentRow(0);
         QTest::mousePress(
@@ -225,7 +228,8 @@ int main(int argc, char** argv)
         places.hide();
     }
     {
-        Frm_Disk disk(f.state, *w, w);
+        const auto window = w->makeMaintenanceWindow();
+        Frm_Disk& disk = *window;
         disk.show();
         QApplication::processEvents();
         ok = save(&disk, out, "maintenance.png") && ok;
@@ -239,7 +243,8 @@ int main(int argc, char** argv)
         about.hide();
     }
     {
-        Frm_Set preferences(f.state, f.settings, *w, w);
+        const auto window = w->makePreferencesWindow();
+        Frm_Set& preferences = *window;
         preferences.show();
         QApplication::processEvents();
         ok = save(&preferences, out, "preferences.png") && ok;

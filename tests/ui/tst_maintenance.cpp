@@ -634,7 +634,8 @@ private slots:
         Frm_Main* w = f->start();
         QVERIFY(w);
         w->move(300, 200);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         QCOMPARE(d.objectName(), QStringLiteral("Frm_Disk"));
         QCOMPARE(d.windowTitle(),
                  QStringLiteral("ピポラ帳　Ver2.00　～　ディスクメンテナンス　～"));
@@ -686,7 +687,8 @@ private slots:
             // A path that fits is shown whole.
             const QString kept = f->state.ProgramDir;
             f->state.ProgramDir = QStringLiteral("/pp");
-            Frm_Disk shortPath(f->state, *w, w);
+            const auto shortPathWindow = w->makeMaintenanceWindow();
+            Frm_Disk& shortPath = *shortPathWindow;
             f->state.ProgramDir = kept;
             QCOMPARE(shortPath.lblCSV->text(), QStringLiteral("ＣＳＶファイルを作成する\n（ ") +
                                                    native(QStringLiteral("/pp/Memora.csv")) +
@@ -793,7 +795,8 @@ private slots:
         QVERIFY(w);
         const QByteArray dbBefore = readBytes(db());
         const QByteArray bakBefore = readBytes(bak());
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::No);
         if (op == u"compact")
             d.Cmb_Compact->click();
@@ -825,7 +828,9 @@ private slots:
         const QStringList before = dump(db());
         const qint64 sizeBefore = QFileInfo(db()).size();
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok, [&] {
             // The compacted file is in place while the message is shown, the pointer busy.
@@ -858,7 +863,8 @@ private slots:
         writeBytes(f->path(QStringLiteral("Memora.bak.tmp-Ab12Cd")), Garbage);
         Frm_Main* w = f->start();
         QVERIFY(w);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
 
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok, [this] { QVERIFY(BusyCursor::isOn()); });
@@ -931,7 +937,9 @@ private slots:
         if (database == u"deleted")
             QVERIFY(QFile::remove(db()));
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok, [] { QVERIFY(BusyCursor::isOn()); });
         d.Cmd_Repair->click();
@@ -1025,7 +1033,9 @@ private slots:
         w->Cmb_ContactPosition_Click();
         QCOMPARE(filter->currentText(), chosen);
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         d.show();
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
@@ -1050,7 +1060,8 @@ private slots:
         f->state.ProgramDir = deep;
         Frm_Main* w = f->start();
         QVERIFY(w);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const QString path = native(deep + QStringLiteral("/Memora.csv"));
@@ -1210,7 +1221,9 @@ private slots:
         FailingFiles* failing = files.get();
         f->state.Files = std::move(files);
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         if (op == u"compact")
@@ -1264,7 +1277,9 @@ private slots:
                  SQLITE_OK);
         QVERIFY(QFile::exists(db() + QStringLiteral("-journal")));
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         if (op == u"compact")
@@ -1300,7 +1315,8 @@ private slots:
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(db()).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         d.Cmb_Compact->click();
@@ -1361,7 +1377,9 @@ private slots:
                        QStringLiteral("コピーしたファイルの件数がデータベースと合いません。");
         }
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         QTest::mouseClick(d.Cmd_BackUp, Qt::LeftButton);
@@ -1410,7 +1428,8 @@ private slots:
             call, file, [&](const QString&) { attempt = tryToWrite(db()); });
         FailingFiles* meddler = files.get();
         f->state.Files = std::move(files);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         QPushButton* button = op == u"compact"  ? d.Cmb_Compact
@@ -1465,7 +1484,9 @@ private slots:
         Frm_Main* w = f->start();
         QVERIFY(w);
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
         QPushButton* button = op == u"compact"  ? d.Cmb_Compact
@@ -1539,7 +1560,9 @@ private slots:
         FullDiskAt* disk = files.get();
         f->state.Files = std::move(files);
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         QPushButton* button = op == u"backup"    ? d.Cmd_BackUp
                               : op == u"restore" ? d.Cmd_Repair
                                                  : d.Cmd_CSV;
@@ -1591,7 +1614,9 @@ private slots:
         SyncLog* log = files.get();
         f->state.Files = std::move(files);
 
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+
+        Frm_Disk& d = *dWindow;
         QPushButton* button = op == u"compact"   ? d.Cmb_Compact
                               : op == u"backup"  ? d.Cmd_BackUp
                               : op == u"restore" ? d.Cmd_Repair
@@ -1850,7 +1875,8 @@ private slots:
         addExportPeople();
         Frm_Main* w = f->start();
         QVERIFY(w);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
         d.Cmd_CSV->click();
 
@@ -1885,7 +1911,8 @@ private slots:
         writeBytes(csv(), QByteArray("an older, longer export\r\n").repeated(50));
         Frm_Main* w = f->start();
         QVERIFY(w);
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::No);
         d.Cmd_CSV->click();
 
@@ -1922,7 +1949,8 @@ private slots:
             f->exec(QStringLiteral("DROP TABLE TB_ContactPosition"));
             detail = QStringLiteral("no such table: TB_ContactPosition");
         }
-        Frm_Disk d(f->state, *w, w);
+        const auto dWindow = w->makeMaintenanceWindow();
+        Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Ok);
         d.Cmd_CSV->click();
 

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace
 {
@@ -91,7 +92,7 @@ class TstPlaces : public QObject
         f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
         w = f->start();
         QVERIFY(w);
-        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        d = w->makePlaceManager();
         d->show();
     }
 
@@ -229,7 +230,7 @@ private slots:
         w = f->start();
         QVERIFY(w);
         w->move(300, 200);
-        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        d = w->makePlaceManager();
         const QPoint offset = QRect(d->pos(), d->size()).center() - w->frameGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
@@ -907,7 +908,7 @@ private slots:
         w->Cmb_ContactPosition_Click();
         QCOMPARE(listTexts(w->Lst_Name), QStringList{"あや"});
 
-        d = std::make_unique<Frm_ContactPosition>(f->state, *w, w);
+        d = w->makePlaceManager();
         d->show();
         if (change) {
             box()->setText(QStringLiteral("みなと"));
@@ -951,8 +952,8 @@ private slots:
                      (QStringList{"えきまえ", "カフェ", "こうえん"}));
             dialog->close();
         });
-        Frm_ContactPosition dialog(f->state, *w, w);
-        dialog.exec();
+        // The handshake button, clicked as a person clicks it.
+        QTest::mouseClick(w->Cmd_ContactPosition, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(w->Cmb_ContactPosition->currentIndex(), 0);
         QCOMPARE(listTexts(w->Lst_Name), (QStringList{"あや", "けんじ", "みか ( 佐藤 美香 ) "}));

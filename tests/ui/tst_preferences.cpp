@@ -90,7 +90,7 @@ class TstPreferences : public QObject
 
     Frm_Set* open()
     {
-        dlg = std::make_unique<Frm_Set>(f->state, f->settings, *w, w);
+        dlg = w->makePreferencesWindow();
         dlg->show();
         return dlg.get();
     }

@@ -17,7 +17,6 @@
 #include "ui/CentreOverMain.h"
 #include "ui/PhotoRepair.h"
 #include "ui/editor/Frm_Setting.h"
-#include "ui/main/Frm_Main.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -47,8 +46,8 @@ const QString ModifyCaption = QStringLiteral("修　正");
 
 } // namespace
 
-Frm_R::Frm_R(AppState& state, Frm_Main& main, QWidget* parent)
-    : QDialog(parent), m_state(state), m_main(main)
+Frm_R::Frm_R(AppState& state, QWidget& main, std::optional<ContactId> edited, QWidget* parent)
+    : QDialog(parent), m_state(state), m_main(main), m_edited(edited)
 {
     setObjectName(QStringLiteral("Frm_R"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -327,7 +326,7 @@ void Frm_R::changeEvent(QEvent* event)
 
 std::optional<ContactId> Frm_R::editedId() const
 {
-    return m_main.selectedContactId();
+    return m_edited;
 }
 
 void Frm_R::Form_Load()
@@ -598,9 +597,7 @@ bool Frm_R::saveChanges()
 
 void Frm_R::savedAndClose(ContactId id)
 {
-    m_main.FillContactList(m_state.SexFilter, m_main.selectedPlaceCode());
-    // The saved person is shown even when the filter leaves them out of the list.
-    m_main.ShowContactCard(id);
+    emit saved(id);
     accept();
 }
 
@@ -628,8 +625,7 @@ void Frm_R::Cmd_Cancel_Click()
         if (!Dialogs::askYesNo(this, question, Dialogs::Icon::Warning, Dialogs::Answer::No))
             return;
         BusyCursor::on();
-        if (const auto id = m_main.selectedContactId())
-            m_main.ShowContactCard(*id);
+        emit changesDropped();
     }
     reject();
 }

@@ -15,7 +15,6 @@ class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
 class QWidget;
-class Frm_Main;
 struct AppState;
 
 // The window in which a person is added (EditMode 1) or the person selected in the main
@@ -25,7 +24,9 @@ class Frm_R : public QDialog
     Q_OBJECT
 
 public:
-    Frm_R(AppState& state, Frm_Main& main, QWidget* parent = nullptr);
+    // `edited`: the person modify mode works on (nothing in add mode).
+    Frm_R(AppState& state, QWidget& main, std::optional<ContactId> edited,
+          QWidget* parent = nullptr);
     ~Frm_R() override;
 
     // True once the user has changed something since the window was loaded (or reloaded).
@@ -76,6 +77,12 @@ public slots:
     void Cmd_Clear_Click();
     void Ima_Syasin_MouseDown(int slot);
 
+signals:
+    // A person was stored: the list is to be filled again and the person shown.
+    void saved(ContactId id);
+    // The user dropped their changes: the card shows the stored person again.
+    void changesDropped();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -100,7 +107,8 @@ private:
     void markChanged();
 
     AppState& m_state;
-    Frm_Main& m_main;
+    QWidget& m_main;
+    std::optional<ContactId> m_edited;
     bool m_loading = false;
     int m_pickedPlace = -1; // the row picked from the place list, -1 when typed or loaded
 };

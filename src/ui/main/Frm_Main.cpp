@@ -714,8 +714,7 @@ void Frm_Main::Mnu_Ins_Click()
         return;
     BusyCursor::on();
     m_state.EditMode = 1;
-    Frm_R editor(m_state, *this, this);
-    editor.exec();
+    makeEditor()->exec();
 }
 
 void Frm_Main::Mnu_Up_Click()
@@ -724,8 +723,7 @@ void Frm_Main::Mnu_Up_Click()
         return;
     BusyCursor::on();
     m_state.EditMode = 2;
-    Frm_R editor(m_state, *this, this);
-    editor.exec();
+    makeEditor()->exec();
 }
 
 void Frm_Main::Mnu_Del_Click()
@@ -750,16 +748,14 @@ void Frm_Main::Mnu_Set_Click()
 {
     if (isLocked())
         return;
-    Frm_Set dialog(m_state, m_settings, *this, this);
-    dialog.exec();
+    makePreferencesWindow()->exec();
 }
 
 void Frm_Main::Mnu_SetData_Click()
 {
     if (isLocked())
         return;
-    Frm_Disk dialog(m_state, *this, this);
-    dialog.exec();
+    makeMaintenanceWindow()->exec();
 }
 
 void Frm_Main::Mnu_About_Click()
@@ -772,8 +768,60 @@ void Frm_Main::Cmd_ContactPosition_Click()
 {
     if (isLocked())
         return;
-    Frm_ContactPosition dialog(m_state, *this, this);
-    dialog.exec();
+    makePlaceManager()->exec();
+}
+
+std::unique_ptr<Frm_R> Frm_Main::makeEditor()
+{
+    auto editor = std::make_unique<Frm_R>(
+        m_state, *this, m_state.EditMode == 2 ? selectedContactId() : std::nullopt, this);
+    connect(editor.get(), &Frm_R::saved, this, [this](ContactId id) {
+        FillContactList(m_state.SexFilter, selectedPlaceCode());
+        // The saved person is shown even when the filter leaves them out of the list.
+        ShowContactCard(id);
+    });
+    connect(editor.get(), &Frm_R::changesDropped, this, [this] {
+        if (const auto id = selectedContactId())
+            ShowContactCard(*id);
+    });
+    return editor;
+}
+
+std::unique_ptr<Frm_ContactPosition> Frm_Main::makePlaceManager()
+{
+    auto manager = std::make_unique<Frm_ContactPosition>(m_state, *this, this);
+    // The card may show someone who has just gone with a place.
+    connect(manager.get(), &Frm_ContactPosition::peopleRemoved, this, &Frm_Main::ClearCardIfGone);
+    // The list must reflect every change made there, and a filter row may name a place that
+    // is gone: the filter is rebuilt and everybody of the current sex filter listed.
+    connect(manager.get(), &Frm_ContactPosition::closed, this, [this] {
+        FillMainPlaceCombo();
+        Cmb_ContactPosition->setCurrentIndex(0);
+        Cmb_ContactPosition_Click();
+    });
+    return manager;
+}
+
+std::unique_ptr<Frm_Disk> Frm_Main::makeMaintenanceWindow()
+{
+    auto window = std::make_unique<Frm_Disk>(m_state, *this, this);
+    // The places are those of the restored file now: the filter is built from them, keeping
+    // the chosen place only when the file still holds it under the same code and name (a
+    // code alone may name another place there, or none), else choosing 全て; the list
+    // follows the filter.
+    connect(window.get(), &Frm_Disk::databaseReplaced, this, [this] {
+        ClearContactCard();
+        RebuildPlaceFilter();
+    });
+    return window;
+}
+
+std::unique_ptr<Frm_Set> Frm_Main::makePreferencesWindow()
+{
+    auto window = std::make_unique<Frm_Set>(m_state, m_settings, *this, this);
+    // Saving never locks the window; it only offers the lock button or takes it away.
+    connect(window.get(), &Frm_Set::lockSwitched, Cmd_Sec, &QToolButton::setEnabled);
+    return window;
 }
 
 void Frm_Main::Cmd_Sec_Click()

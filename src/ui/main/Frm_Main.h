@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -17,6 +18,10 @@ class QPushButton;
 class QToolButton;
 struct AppState;
 class SettingsStore;
+class Frm_R;
+class Frm_ContactPosition;
+class Frm_Disk;
+class Frm_Set;
 
 // The program's main window: the filtered list of people on the left, the card of the
 // selected person on the right and below.
@@ -65,6 +70,14 @@ public:
 
     void LockMainWindow();
     void UnlockMainWindow();
+
+    // The dialogs this window opens, each with what it reports wired to what this window
+    // then shows: a saved person, changed places, a replaced database, a switched lock.
+    // The editor works in the state's edit mode, on the selected person in modify mode.
+    std::unique_ptr<Frm_R> makeEditor();
+    std::unique_ptr<Frm_ContactPosition> makePlaceManager();
+    std::unique_ptr<Frm_Disk> makeMaintenanceWindow();
+    std::unique_ptr<Frm_Set> makePreferencesWindow();
 
     // Controls, named as the rest of the program refers to them.
     QToolButton* Cmd_SEX = nullptr;

@@ -7,7 +7,6 @@
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/main/DatabaseSession.h"
-#include "ui/main/Frm_Main.h"
 #include "ui/maintenance/Maintenance.h"
 
 #include <QDir>
@@ -114,7 +113,7 @@ private:
     QString m_path;
 };
 
-Frm_Disk::Frm_Disk(AppState& state, Frm_Main& main, QWidget* parent)
+Frm_Disk::Frm_Disk(AppState& state, QWidget& main, QWidget* parent)
     : QDialog(parent), m_state(state), m_main(main)
 {
     setObjectName(QStringLiteral("Frm_Disk"));
@@ -276,12 +275,7 @@ void Frm_Disk::Cmd_Repair_Click()
         return;
     if (Maintenance::RestoreFromBackup(m_state, this) != DatabaseSession::RestoreDone)
         return; // nothing changed: the main window stays as it was
-    // The places are those of the restored file now: the filter is built from them, keeping
-    // the chosen place only when the file still holds it under the same code and name (a
-    // code alone may name another place there, or none), else choosing 全て; the list
-    // follows the filter.
-    m_main.ClearContactCard();
-    m_main.RebuildPlaceFilter();
+    emit databaseReplaced();
 }
 
 void Frm_Disk::Cmd_CSV_Click()

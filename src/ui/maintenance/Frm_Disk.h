@@ -7,7 +7,6 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class CsvPathLabel;
-class Frm_Main;
 struct AppState;
 
 // The maintenance window: compacting, backing up and restoring the database file, and the
@@ -17,7 +16,7 @@ class Frm_Disk : public QDialog
     Q_OBJECT
 
 public:
-    Frm_Disk(AppState& state, Frm_Main& main, QWidget* parent = nullptr);
+    Frm_Disk(AppState& state, QWidget& main, QWidget* parent = nullptr);
     ~Frm_Disk() override;
 
     QGroupBox* Fra_Caution = nullptr;
@@ -40,6 +39,10 @@ public slots:
     void Cmd_CSV_Click();
     void Cmd_OK_Click();
 
+signals:
+    // The database file was replaced by the backup: what the main window shows is gone.
+    void databaseReplaced();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -48,7 +51,7 @@ private:
     void Form_Load();
 
     AppState& m_state;
-    Frm_Main& m_main;
+    QWidget& m_main;
     // lblCSV, which shortens the path it shows to its width.
     CsvPathLabel* m_csvPath = nullptr;
 };

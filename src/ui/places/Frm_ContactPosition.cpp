@@ -10,7 +10,6 @@
 #include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
-#include "ui/main/Frm_Main.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -132,7 +131,7 @@ QString itemQuestion(const QString& name)
 
 } // namespace
 
-Frm_ContactPosition::Frm_ContactPosition(AppState& state, Frm_Main& main, QWidget* parent)
+Frm_ContactPosition::Frm_ContactPosition(AppState& state, QWidget& main, QWidget* parent)
     : QDialog(parent), m_state(state), m_main(main)
 {
     setObjectName(QStringLiteral("Frm_ContactPosition"));
@@ -415,8 +414,7 @@ void Frm_ContactPosition::Cmd_Del_Click()
     Lst_Name->clear();
     refillPlaceLists();
     emit placesChanged();
-    // The main window's card may show someone who has just gone with the place.
-    m_main.ClearCardIfGone();
+    emit peopleRemoved();
 }
 
 void Frm_ContactPosition::Cmd_Clear_Click()
@@ -440,9 +438,7 @@ void Frm_ContactPosition::Form_Unload()
 {
     // The main list must reflect every change made here, and a filter row may name a place
     // that is gone: rebuild the filter and list everybody of the current sex filter.
-    m_main.FillMainPlaceCombo();
-    m_main.Cmb_ContactPosition->setCurrentIndex(0);
-    m_main.Cmb_ContactPosition_Click();
+    emit closed();
 }
 
 void Frm_ContactPosition::keyPressEvent(QKeyEvent* event)

@@ -8,7 +8,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class Frm_Main;
 struct AppState;
 
 // The meeting-place manager: the user adds, renames and deletes the places under which people
@@ -19,7 +18,7 @@ class Frm_ContactPosition : public QDialog
     Q_OBJECT
 
 public:
-    Frm_ContactPosition(AppState& state, Frm_Main& main, QWidget* parent = nullptr);
+    Frm_ContactPosition(AppState& state, QWidget& main, QWidget* parent = nullptr);
     ~Frm_ContactPosition() override;
 
     // The longest place name, counted as typed (before the blanks at the ends go), one per
@@ -57,6 +56,11 @@ public slots:
 signals:
     // A place was added, renamed or deleted (with its people).
     void placesChanged();
+    // People went with a deleted place.
+    void peopleRemoved();
+    // The window closed: the main window's place filter is to be rebuilt and set back to
+    // every place.
+    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,5 +87,5 @@ private:
     bool refuseUnfitName();
 
     AppState& m_state;
-    Frm_Main& m_main;
+    QWidget& m_main;
 };

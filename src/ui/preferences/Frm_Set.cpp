@@ -11,7 +11,6 @@
 #include "ui/Artwork.h"
 #include "ui/CentreOverMain.h"
 #include "ui/FileChooser.h"
-#include "ui/main/Frm_Main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +67,7 @@ void paintBase(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-Frm_Set::Frm_Set(AppState& state, SettingsStore& settings, Frm_Main& main, QWidget* parent)
+Frm_Set::Frm_Set(AppState& state, SettingsStore& settings, QWidget& main, QWidget* parent)
     : QDialog(parent), m_state(state), m_settings(settings), m_main(main)
 {
     setObjectName(QStringLiteral("Frm_Set"));
@@ -428,9 +427,10 @@ void Frm_Set::Cmd_OK_Click()
     }
 
     // Saving never locks the window; it only offers the lock button or takes it away.
-    m_main.Cmd_Sec->setEnabled(on);
     m_state.SeqText = on ? QStringLiteral("-1") : QStringLiteral("0");
     m_state.Password = on ? *password : QString();
+
+    emit lockSwitched(on);
 
     m_state.MailFPath = mailFolder;
     m_state.MailFName = mailFile;

@@ -5,7 +5,6 @@
 #include <optional>
 
 class FileChooser;
-class Frm_Main;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,7 +25,7 @@ class Frm_Set : public QDialog
 
 public:
     // The window loads at once from the settings store (security) and the state (programs).
-    Frm_Set(AppState& state, SettingsStore& settings, Frm_Main& main, QWidget* parent = nullptr);
+    Frm_Set(AppState& state, SettingsStore& settings, QWidget& main, QWidget* parent = nullptr);
     ~Frm_Set() override;
 
     // True once anything in the window has changed. Loading itself sets it: choosing the
@@ -68,6 +67,10 @@ public slots:
     void Cmd_OK_Click();
     void Cmd_Cancel_Click();
 
+signals:
+    // The lock was switched on or off and saved: the lock button is offered or taken away.
+    void lockSwitched(bool on);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,7 +93,7 @@ private:
 
     AppState& m_state;
     SettingsStore& m_settings;
-    Frm_Main& m_main;
+    QWidget& m_main;
     FileChooser* m_mail = nullptr;
     FileChooser* m_browser = nullptr;
 };
