@@ -80,7 +80,7 @@ void CloseContactDb(AppState& state)
         state.ContactDb->close();
 }
 
-int RestoreDb(AppState& state, QWidget* parent, Current current)
+RestoreOutcome RestoreDb(AppState& state, QWidget* parent, Current current)
 {
     BusyCursor::on();
     QString error;

@@ -27,9 +27,14 @@ OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery =
                           bool justChecked = false);
 void CloseContactDb(AppState& state);
 
-inline constexpr int RestoreDone = 0;
-inline constexpr int RestoreNoBackup = 99;
-inline constexpr int RestoreFailed = 1;
+enum class RestoreOutcome {
+    Done,     // the backup is in place and open
+    NoBackup, // nothing touched
+    Failed,   // the backup is unusable or a file step failed; the user has been told
+};
+inline constexpr RestoreOutcome RestoreDone = RestoreOutcome::Done;
+inline constexpr RestoreOutcome RestoreNoBackup = RestoreOutcome::NoBackup;
+inline constexpr RestoreOutcome RestoreFailed = RestoreOutcome::Failed;
 
 // How the database stands when a restore begins.
 enum class Current {
@@ -42,7 +47,7 @@ enum class Current {
 // no backup (nothing touched, the database left closed), RestoreFailed when the backup is
 // unusable or a file step failed (the database file as it was, left closed), RestoreDone
 // after a restore.
-int RestoreDb(AppState& state, QWidget* parent, Current current);
+RestoreOutcome RestoreDb(AppState& state, QWidget* parent, Current current);
 
 enum class UpgradeOutcome {
     Current,    // nothing to do, or upgraded and opened again

@@ -201,7 +201,7 @@ void BackUpDb(AppState& state, QWidget* parent)
     BusyCursor::off();
 }
 
-int RestoreFromBackup(AppState& state, QWidget* parent)
+DatabaseSession::RestoreOutcome RestoreFromBackup(AppState& state, QWidget* parent)
 {
     // An open database is held from the copy of the backup to the rename over it; one that
     // could not be opened has nobody else's changes to lose.
@@ -216,9 +216,9 @@ int RestoreFromBackup(AppState& state, QWidget* parent)
         Dialogs::notice(parent, RestoreFailed + journalLeftText(state));
         return DatabaseSession::RestoreFailed;
     }
-    const int result = DatabaseSession::RestoreDb(state, parent,
-                                                  open ? DatabaseSession::Current::HeldOpen
-                                                       : DatabaseSession::Current::Closed);
+    const DatabaseSession::RestoreOutcome result = DatabaseSession::RestoreDb(
+        state, parent,
+        open ? DatabaseSession::Current::HeldOpen : DatabaseSession::Current::Closed);
     // Without a backup, or when it could not be put in place, the database file is as it was
     // and is opened again.
     if (result != DatabaseSession::RestoreDone)

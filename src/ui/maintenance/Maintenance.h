@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/DatabaseSession.h"
+
 class QString;
 class QWidget;
 struct AppState;
@@ -13,14 +15,13 @@ namespace Maintenance
 // Writes a compacted copy beside the database, checks it, and renames it over the database.
 void CompactDb(AppState& state, QWidget* parent);
 
-// Copies the closed database byte for byte over the backup, through a temporary file: the
-// previous backup stays whole until the new one takes its place.
+// Copies the database byte for byte over the backup, through a temporary file that is checked
+// first: the previous backup stays whole until a good copy takes its place.
 void BackUpDb(AppState& state, QWidget* parent);
 
-// Puts the backup in place of the database. Gives what RestoreDb gave: 0 after a restore,
-// 99 when there was no backup, another value when the restore failed. In every case the
+// Puts the backup in place of the database, and tells how it went. In every case the
 // database is open again when it returns (unless the file itself can no longer be opened).
-int RestoreFromBackup(AppState& state, QWidget* parent);
+DatabaseSession::RestoreOutcome RestoreFromBackup(AppState& state, QWidget* parent);
 
 // Writes everybody to the CSV file beside the database and offers to open it.
 void ExportCsv(AppState& state, QWidget* parent);
