@@ -1,5 +1,7 @@
 #include "core/FileOps.h"
 
+#include "core/Log.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -99,9 +101,15 @@ bool FileOps::syncFolderOf(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        qCWarning(lcFiles) << "folder not opened for its sync:" << folder << std::strerror(errno);
         return false;
+    }
     const bool ok = syncFolder(fd, folder) == 0;
+    // A folder that cannot be synced leaves the operation standing (the file itself is
+    // synced); it is noted for whoever looks.
+    if (!ok)
+        qCWarning(lcFiles) << "folder not synced:" << folder << std::strerror(errno);
     ::close(fd);
     return ok;
 }

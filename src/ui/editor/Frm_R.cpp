@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/DateText.h"
+#include "core/Log.h"
 #include "core/PersonFields.h"
 #include "core/StorableText.h"
 #include "db/ContactDb.h"
@@ -355,9 +356,12 @@ void Frm_R::FillEditorPlaceCombo()
 {
     const QString text = Cmb_ContactPosition->currentText();
     const QSignalBlocker block(Cmb_ContactPosition);
-    Listing::forEachPlace(*m_state.ContactDb, [this](const QString& name, const QString& code) {
-        Cmb_ContactPosition->addItem(name, code.toLongLong());
-    });
+    // Without the places the box stays empty, and saving asks for a place from the list.
+    if (!Listing::forEachPlace(*m_state.ContactDb,
+                               [this](const QString& name, const QString& code) {
+                                   Cmb_ContactPosition->addItem(name, code.toLongLong());
+                               }))
+        qCWarning(lcWindows) << "places not read for the editor:" << m_state.ContactDb->lastError();
     // The box keeps the stored place's name as its text; no row counts as picked.
     Cmb_ContactPosition->setCurrentIndex(-1);
     Cmb_ContactPosition->setEditText(text);

@@ -487,10 +487,13 @@ void Frm_Main::FillMainPlaceCombo()
     Lst_CD->clear();
     Cmb_ContactPosition->addItem(QStringLiteral("全て"));
     Lst_CD->addItem(QString::number(AllPlacesCode));
-    Listing::forEachPlace(*m_state.ContactDb, [this](const QString& name, const QString& code) {
-        Cmb_ContactPosition->addItem(name);
-        Lst_CD->addItem(code);
-    });
+    // Without the places the filter offers 全て alone.
+    if (!Listing::forEachPlace(*m_state.ContactDb,
+                               [this](const QString& name, const QString& code) {
+                                   Cmb_ContactPosition->addItem(name);
+                                   Lst_CD->addItem(code);
+                               }))
+        qCWarning(lcWindows) << "places not read for the filter:" << m_state.ContactDb->lastError();
     Cmb_ContactPosition->setCurrentIndex(0);
 }
 
