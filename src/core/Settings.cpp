@@ -55,8 +55,16 @@ bool SettingsStore::write(const QList<Entry>& entries)
 
 void SettingsStore::SaveWindowPosition(qint16 top, qint16 left)
 {
-    write(Startup, QStringLiteral("Top"), QString::number(top));
-    write(Startup, QStringLiteral("Left"), QString::number(left));
+    write(QList<Entry>{{Startup, QStringLiteral("Top"), QString::number(top)},
+                       {Startup, QStringLiteral("Left"), QString::number(left)}});
+}
+
+void SettingsStore::SaveOnClosing(qint16 top, qint16 left, qint16 filter)
+{
+    // One write of the file instead of three: closing the window waits for it.
+    write(QList<Entry>{{Startup, QStringLiteral("Top"), QString::number(top)},
+                       {Startup, QStringLiteral("Left"), QString::number(left)},
+                       {Startup, QStringLiteral("Sex"), QString::number(filter)}});
 }
 
 void SettingsStore::SaveSexFilter(qint16 filter)

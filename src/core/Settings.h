@@ -27,6 +27,8 @@ public:
 
     void SaveWindowPosition(qint16 top, qint16 left);
     void SaveSexFilter(qint16 filter);
+    // What the main window saves when it closes: its position, then the sex filter.
+    void SaveOnClosing(qint16 top, qint16 left, qint16 filter);
     // What the preferences window saves, in one write.
     struct Preferences {
         qint16 securityOnOff = 0;

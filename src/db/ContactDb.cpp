@@ -132,6 +132,28 @@ QVariant ResultSet::value(int index) const
     }
 }
 
+qint64 ResultSet::integer(int index) const
+{
+    return m_onRow ? sqlite3_column_int64(m_stmt, index) : 0;
+}
+
+QString ResultSet::string(int index) const
+{
+    if (!m_onRow)
+        return QString();
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, index));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(m_stmt, index) / 2) : QString();
+}
+
+std::string_view ResultSet::utf8(int index) const
+{
+    if (!m_onRow)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, index)))
+                : std::string_view();
+}
+
 QVariant ResultSet::value(const QString& column) const
 {
     for (qsizetype i = 0; i < m_columns.size(); ++i) {

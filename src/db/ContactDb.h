@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -35,6 +36,11 @@ public:
     QVariant value(int index) const;
     // The text of a cell, empty for null.
     QString text(const QString& column) const { return value(column).toString(); }
+    // A cell read straight, without a QVariant: for the lists of tens of thousands of rows.
+    qint64 integer(int index) const;
+    QString string(int index) const;
+    // The cell's text as the engine keeps it (UTF-8), valid until the next row.
+    std::string_view utf8(int index) const;
 
 private:
     friend class ContactDb;

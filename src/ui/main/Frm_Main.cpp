@@ -910,8 +910,7 @@ void Frm_Main::Form_Unload()
         const double twips = std::round(Twips::fromPx(px));
         return qint16(std::clamp(twips, -32768.0, 32767.0));
     };
-    m_settings.SaveWindowPosition(clamp16(pos().y()), clamp16(pos().x()));
-    m_settings.SaveSexFilter(m_state.SexFilter);
+    m_settings.SaveOnClosing(clamp16(pos().y()), clamp16(pos().x()), m_state.SexFilter);
     DatabaseSession::CloseContactDb(m_state);
     m_state.DatabaseLock.reset();
 }
