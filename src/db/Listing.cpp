@@ -37,13 +37,14 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
     }
     QList<ContactEntry> rows;
     while (rs.next())
-        rows.append({rs.value(0).toLongLong(), rs.value(1).toString(), rs.value(2).toString()});
+        rows.append({rs.integer(0), rs.string(1), rs.string(2)});
 
     // Sorting here rather than with ORDER BY and the collation: one sort key per distinct
     // nickname instead of a collation call per comparison, which matters for lists of tens of
     // thousands. The order is the collation's; people with the same nickname keep the order in
     // which the file holds them.
     QHash<QString, qsizetype> groupOf;
+    groupOf.reserve(rows.size());
     QStringList nicknames;
     std::vector<std::vector<qsizetype>> members;
     for (qsizetype i = 0; i < rows.size(); ++i) {
