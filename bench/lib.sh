@@ -4,8 +4,9 @@
 # same way: the number of runs, the median, the fastest and the slowest run of each side, and
 # the ratio of the medians beside its goal.
 #
-# Samples are milliseconds, one per line, in "$samples/NAME". A side whose run failed has a
-# file "$samples/NAME.na" with the reason instead, and is shown as n/a with it.
+# Samples are milliseconds (or the unit a table names, such as MiB), one per line, in
+# "$samples/NAME". A side whose run failed has a file "$samples/NAME.na" with the reason
+# instead, and is shown as n/a with it.
 
 samples=${samples:-}
 
@@ -71,7 +72,17 @@ add_per_run() {
     fi
 }
 
-# stats NAME: "runs median min max" of the side NAME in milliseconds, or "n/a" and the reason.
+# add_constant SUM NAME VALUE: every sample of the side NAME plus VALUE, as the side SUM.
+add_constant() {
+    if failed "$2"; then
+        mark_failed "$1" "$(cat "$samples/$2.na")"
+    elif [[ -s $samples/$2 ]]; then
+        awk -v c="$3" '{ printf "%.3f\n", $1 + c }' "$samples/$2" >"$samples/$1"
+    fi
+}
+
+# stats NAME: "runs median min max" of the side NAME, in the unit of its samples, or "n/a" and
+# the reason.
 stats() {
     if failed "$1"; then
         echo "n/a $(cat "$samples/$1.na")"
@@ -87,7 +98,7 @@ stats() {
     fi
 }
 
-# median NAME: the median of the side NAME in milliseconds, unrounded, or "n/a".
+# median NAME: the median of the side NAME, unrounded, or "n/a".
 median() {
     if failed "$1" || [[ ! -s $samples/$1 ]]; then
         echo n/a
@@ -116,20 +127,69 @@ row() {
     fi
 }
 
-# goal TEXT NAME REFERENCE LIMIT REFERENCE_TEXT: the ratio of the medians of NAME and
+# goal TEXT NAME REFERENCE LIMIT REFERENCE_TEXT [UNIT]: the ratio of the medians of NAME and
 # REFERENCE against the goal "TEXT ≤ LIMIT × REFERENCE_TEXT", met or not met; n/a when either
-# side is.
+# side is. UNIT, of the samples, defaults to ms.
 goal() {
-    local text=$1 a b
+    local text=$1 unit=${6:-ms} a b
     a=$(median "$2")
     b=$(median "$3")
     if [[ $a == n/a || $b == n/a ]]; then
         printf 'goal: %s ≤ %s × %s: n/a\n' "$text" "$4" "$5"
     else
-        awk -v a="$a" -v b="$b" -v limit="$4" -v text="$text" -v ref="$5" 'BEGIN {
+        awk -v a="$a" -v b="$b" -v limit="$4" -v text="$text" -v ref="$5" -v unit="$unit" 'BEGIN {
             r = a / b
-            printf "goal: %s ≤ %s × %s: ratio of medians %.2f (%.1f / %.1f ms), %s\n",
-                text, limit, ref, r, a, b, (r <= limit ? "met" : "not met") }'
+            printf "goal: %s ≤ %s × %s: ratio of medians %.2f (%.1f / %.1f %s), %s\n",
+                text, limit, ref, r, a, b, unit, (r <= limit ? "met" : "not met") }'
+    fi
+}
+
+# slope NAME X...: the least-squares line through the points (X, median of the side NAME-X),
+# for medians in milliseconds: its slope in microseconds per unit of X, or "n/a" and the reason.
+slope() {
+    local name=$1 x m points=()
+    shift
+    for x; do
+        m=$(median "$name-$x")
+        if [[ $m == n/a ]]; then
+            echo "n/a no median at $x"
+            return 0
+        fi
+        points+=("$x $m")
+    done
+    printf '%s\n' "${points[@]}" | awk '
+        { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
+        END {
+            d = n * sxx - sx * sx
+            if (n < 2 || d == 0)
+                print "n/a fewer than two sizes"
+            else
+                printf "%.4f\n", (n * sxy - sx * sy) / d * 1000
+        }'
+}
+
+# slope_goal TEXT NAME REFERENCE LIMIT REFERENCE_TEXT UNIT X...: the ratio of the slopes of
+# NAME and REFERENCE over the sizes X against the goal "TEXT ≤ LIMIT × REFERENCE_TEXT", met
+# or not met. A reference that does not grow leaves no ratio to speak of: n/a, with its slope.
+slope_goal() {
+    local text=$1 name=$2 reference=$3 limit=$4 ref=$5 unit=$6 a b
+    shift 6
+    a=$(slope "$name" "$@")
+    b=$(slope "$reference" "$@")
+    if [[ $a == n/a* || $b == n/a* ]]; then
+        printf 'goal: %s ≤ %s × %s: n/a\n' "$text" "$limit" "$ref"
+    else
+        awk -v a="$a" -v b="$b" -v limit="$limit" -v text="$text" -v ref="$ref" -v unit="$unit" '
+            BEGIN {
+                if (b <= 0) {
+                    printf "goal: %s ≤ %s × %s: n/a, the reference does not grow (%.3f %s)\n",
+                        text, limit, ref, b, unit
+                    exit
+                }
+                r = a / b
+                printf "goal: %s ≤ %s × %s: ratio of slopes %.2f (%.3f / %.3f %s), %s\n",
+                    text, limit, ref, r, a, b, unit, (r <= limit ? "met" : "not met")
+            }'
     fi
 }
 
