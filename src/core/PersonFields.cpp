@@ -6,7 +6,7 @@ namespace
 {
 
 // clang-format off
-constexpr std::array<FieldSpec, FieldCount> Fields = {{
+constexpr std::array<FieldInfo, FieldCount> Fields = {{
     // field                column            type         max    label                      too long                                 editor               IME    lines  entry length
     {Field::Id,             "ID",             "INTEGER",   0,     u"",                       u"",                                     "",                  false, false,  0,  0},
     {Field::NickName,       "NickName",       "TEXT(20)",  20,    u"ニックネーム",           u"ニックネームは２０文字までです。",     "Txt_NickName",      true,  false,  1,  1},
@@ -71,12 +71,12 @@ static_assert(inOrder(), "every field's row stands at the field's own place");
 
 } // namespace
 
-const std::array<FieldSpec, FieldCount>& personFields()
+const std::array<FieldInfo, FieldCount>& personFields()
 {
     return Fields;
 }
 
-const FieldSpec& fieldSpec(Field field)
+const FieldInfo& fieldInfo(Field field)
 {
     return Fields[size_t(field)];
 }
@@ -94,26 +94,26 @@ const std::array<CsvColumn, 20>& csvColumns()
 namespace
 {
 
-std::vector<const FieldSpec*> ordered(int FieldSpec::*order)
+std::vector<const FieldInfo*> ordered(int FieldInfo::*order)
 {
-    std::vector<const FieldSpec*> out;
-    for (const FieldSpec& f : Fields) {
+    std::vector<const FieldInfo*> out;
+    for (const FieldInfo& f : Fields) {
         if (f.*order > 0)
             out.push_back(&f);
     }
     std::sort(out.begin(), out.end(),
-              [order](const FieldSpec* a, const FieldSpec* b) { return a->*order < b->*order; });
+              [order](const FieldInfo* a, const FieldInfo* b) { return a->*order < b->*order; });
     return out;
 }
 
 } // namespace
 
-std::vector<const FieldSpec*> fieldsInEntryOrder()
+std::vector<const FieldInfo*> fieldsInEntryOrder()
 {
-    return ordered(&FieldSpec::entryOrder);
+    return ordered(&FieldInfo::entryOrder);
 }
 
-std::vector<const FieldSpec*> fieldsInLengthOrder()
+std::vector<const FieldInfo*> fieldsInLengthOrder()
 {
-    return ordered(&FieldSpec::lengthOrder);
+    return ordered(&FieldInfo::lengthOrder);
 }

@@ -38,7 +38,7 @@ inline constexpr int FieldCount = 24;
 // Everything the program knows of one field: the table's column, what the editor accepts and
 // how it names the field, and where the export writes it. Adding a field is one line in the
 // table behind personFields().
-struct FieldSpec {
+struct FieldInfo {
     Field field;
     const char* column;      // the column of TB_MstData
     const char* type;        // its declared type: INTEGER, TEXT, or TEXT(width)
@@ -53,13 +53,13 @@ struct FieldSpec {
     int lengthOrder; // its place among the length checks; 0 when its length is not checked
 };
 
-const std::array<FieldSpec, FieldCount>& personFields();
-const FieldSpec& fieldSpec(Field field);
+const std::array<FieldInfo, FieldCount>& personFields();
+const FieldInfo& fieldInfo(Field field);
 
 // The editor's fields in its keyboard order, and the fields whose length it checks in the
 // order it checks them.
-std::vector<const FieldSpec*> fieldsInEntryOrder();
-std::vector<const FieldSpec*> fieldsInLengthOrder();
+std::vector<const FieldInfo*> fieldsInEntryOrder();
+std::vector<const FieldInfo*> fieldsInLengthOrder();
 
 // The three photo columns, by slot.
 Field photoField(int slot);

@@ -31,7 +31,7 @@ DbResult<std::optional<Person>> ContactStore::person(ContactId id)
         return std::optional<Person>();
     }
     Person person;
-    for (const FieldSpec& f : personFields())
+    for (const FieldInfo& f : personFields())
         person.set(f.field, rs.value(QLatin1String(f.column)));
     person.placeName = rs.text(QStringLiteral("ContactPositionNM"));
     return std::optional<Person>(std::move(person));
@@ -109,7 +109,7 @@ DbStatus ContactStore::insert(qint16 id, const Person& person, const QString& to
     QStringList columns;
     QStringList marks;
     QVariantList values;
-    for (const FieldSpec& f : personFields()) {
+    for (const FieldInfo& f : personFields()) {
         columns << QLatin1String(f.column);
         if (f.field == Field::LastUpdateTime) {
             marks << QStringLiteral("''");
@@ -133,7 +133,7 @@ DbStatus ContactStore::update(ContactId id, const Person& person, bool withPlace
 {
     QStringList sets;
     QVariantList values;
-    for (const FieldSpec& f : personFields()) {
+    for (const FieldInfo& f : personFields()) {
         if (f.field == Field::Id || f.field == Field::InsertTime ||
             (f.field == Field::Place && !withPlace))
             continue;

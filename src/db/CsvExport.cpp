@@ -41,7 +41,7 @@ std::optional<CsvPositions> fieldPositions(ContactDb& db, QString* error)
     CsvPositions positions{};
     for (size_t i = 0; i < csvColumns().size(); ++i) {
         const std::optional<Field> field = csvColumns()[i].field;
-        const QLatin1String column(field ? fieldSpec(*field).column : "ContactPositionNM");
+        const QLatin1String column(field ? fieldInfo(*field).column : "ContactPositionNM");
         // A column the file lacks reads as empty, as an absent value would.
         positions[i] = -1;
         for (qsizetype c = 0; c < columns.size(); ++c) {

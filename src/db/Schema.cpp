@@ -13,7 +13,7 @@ namespace Schema
 QString contactTableDdl()
 {
     QStringList columns;
-    for (const FieldSpec& f : personFields())
+    for (const FieldInfo& f : personFields())
         columns << QLatin1String(f.column) + u' ' + QLatin1String(f.type);
     return QStringLiteral("CREATE TABLE TB_MstData(") + columns.join(QStringLiteral(" , ")) + u')';
 }

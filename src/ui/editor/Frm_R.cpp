@@ -117,11 +117,11 @@ void Frm_R::buildWindow()
         {&Txt_Yubin, Field::Yubin, 1305, 3195, 1185, "郵便番号を入力してください。"},
     };
     for (const LineField& f : lineFields) {
-        const FieldSpec& spec = fieldSpec(f.field);
-        auto* edit = named(new QLineEdit, spec.editor);
+        const FieldInfo& info = fieldInfo(f.field);
+        auto* edit = named(new QLineEdit, info.editor);
         edit->setToolTip(QString::fromUtf8(f.toolTip));
         // Numbers and addresses are typed with the Japanese input method off.
-        edit->setAttribute(Qt::WA_InputMethodEnabled, spec.inputMethod);
+        edit->setAttribute(Qt::WA_InputMethodEnabled, info.inputMethod);
         place(edit, f.left, f.top, f.width, 270);
         *f.edit = edit;
     }
@@ -368,9 +368,9 @@ void Frm_R::FillEditorPlaceCombo()
     m_pickedPlace = -1;
 }
 
-QWidget* Frm_R::fieldWidget(const FieldSpec& spec) const
+QWidget* Frm_R::fieldWidget(const FieldInfo& info) const
 {
-    return findChild<QWidget*>(QLatin1String(spec.editor));
+    return findChild<QWidget*>(QLatin1String(info.editor));
 }
 
 void Frm_R::LoadEditorContact(ContactId id)
@@ -396,7 +396,7 @@ void Frm_R::LoadEditorContact(ContactId id)
         Txt_Birth->setText(date ? DateText::format(*date) : v);
     }
     // Every other text field of the editor shows its stored text as it stands.
-    for (const FieldSpec* f : fieldsInEntryOrder()) {
+    for (const FieldInfo* f : fieldsInEntryOrder()) {
         const QString v = person.text(f->field);
         if (v.isEmpty() || f->field == Field::NickName || f->field == Field::Birthday)
             continue;
@@ -449,7 +449,7 @@ void Frm_R::ClearEditor()
         Op_0->setChecked(true);
     Cmb_ContactPosition->setEditText(QString());
     m_pickedPlace = -1;
-    for (const FieldSpec* f : fieldsInEntryOrder()) {
+    for (const FieldInfo* f : fieldsInEntryOrder()) {
         if (auto* line = qobject_cast<QLineEdit*>(fieldWidget(*f)))
             line->clear();
         else if (auto* box = qobject_cast<QPlainTextEdit*>(fieldWidget(*f)))
@@ -461,9 +461,9 @@ void Frm_R::ClearEditor()
         path.clear();
 }
 
-QString Frm_R::fieldText(const FieldSpec& spec) const
+QString Frm_R::fieldText(const FieldInfo& info) const
 {
-    QWidget* w = fieldWidget(spec);
+    QWidget* w = fieldWidget(info);
     if (auto* line = qobject_cast<QLineEdit*>(w))
         return line->text();
     if (auto* box = qobject_cast<QPlainTextEdit*>(w))
@@ -489,11 +489,11 @@ bool Frm_R::inputIsValid()
     if (!birth.isEmpty() && !DateText::parse(birth))
         return refuse(Txt_Birth,
                       QStringLiteral("誕生日が不正です。\n****/**/**　の形式で入力してください。"));
-    for (const FieldSpec* f : fieldsInLengthOrder()) {
+    for (const FieldInfo* f : fieldsInLengthOrder()) {
         if (fieldText(*f).size() > f->maxLength)
             return refuse(fieldWidget(*f), QString::fromUtf16(f->tooLong));
     }
-    for (const FieldSpec* f : fieldsInEntryOrder()) {
+    for (const FieldInfo* f : fieldsInEntryOrder()) {
         if (!storableText(fieldText(*f)))
             return refuse(fieldWidget(*f),
                           QString::fromUtf16(f->label) +
@@ -548,7 +548,7 @@ void Frm_R::Cmd_OK_Click()
 Person Frm_R::enteredPerson() const
 {
     Person person;
-    for (const FieldSpec* f : fieldsInEntryOrder()) {
+    for (const FieldInfo* f : fieldsInEntryOrder()) {
         if (f->field == Field::Place)
             continue;
         QString text = fieldText(*f);

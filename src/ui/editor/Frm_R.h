@@ -97,8 +97,8 @@ private:
     // names none.
     std::optional<qint64> chosenPlaceCode() const;
     // The editor's field for a person's field, and the text it holds.
-    QWidget* fieldWidget(const FieldSpec& spec) const;
-    QString fieldText(const FieldSpec& spec) const;
+    QWidget* fieldWidget(const FieldInfo& info) const;
+    QString fieldText(const FieldInfo& info) const;
     // The person as the fields give them, line breaks as the file keeps them.
     Person enteredPerson() const;
     bool saveNew();
