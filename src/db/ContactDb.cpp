@@ -210,6 +210,9 @@ ContactDb::OpenStatus ContactDb::openConnection(const QString& path, bool readOn
     // Checked through a connection handle that is gone again before a failure closes it.
     const auto [status, text] = [this, check]() -> std::pair<OpenStatus, QString> {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        // A small page cache: the file is read through once at start (its check, the list),
+        // and the system keeps the pages that matter; a large one only holds memory.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -256"));
         if (check == Check::Full) {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA quick_check")))
