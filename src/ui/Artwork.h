@@ -42,9 +42,12 @@ enum class Pointer {
     CardIndex, // over photo slots in the editor
 };
 
-// The picture painted at a square size, on a transparent background.
+// Each picture and pointer is drawn once per run; asking again hands out the same image.
+
+// The picture painted at a square size, on a transparent background. Any thread may ask.
 QImage paint(Picture picture, int size);
-// The picture at the usual icon sizes.
+// The picture at the usual icon sizes. Icons and pointers hold pixmaps: ask for them on the
+// application's thread, once the application exists.
 QIcon icon(Picture picture);
 // Writes a Windows icon file holding the picture at 16, 32 and 48 pixels.
 bool writeIco(Picture picture, const QString& path);

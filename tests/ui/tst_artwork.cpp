@@ -50,6 +50,10 @@ private slots:
     void iconFileHoldsThreeSizes();
     void pointerHotSpotIsOnThePicture_data();
     void pointerHotSpotIsOnThePicture();
+    void askingAgainHandsOutTheSamePicture_data();
+    void askingAgainHandsOutTheSamePicture();
+    void askingAgainHandsOutTheSamePointer_data();
+    void askingAgainHandsOutTheSamePointer();
 };
 
 void TstArtwork::paintsOnTransparentGround_data()
@@ -142,6 +146,35 @@ void TstArtwork::pointerHotSpotIsOnThePicture()
     QVERIFY(opaquePixels(image) > 32 * 32 / 10);
     QVERIFY(image.rect().contains(cursor.hotSpot()));
     QVERIFY(image.pixelColor(cursor.hotSpot()).alpha() > 0);
+}
+
+void TstArtwork::askingAgainHandsOutTheSamePicture_data()
+{
+    QTest::addColumn<Picture>("picture");
+    for (int i = 0; i < PictureCount; ++i)
+        QTest::addRow("picture %d", i) << Picture(i);
+}
+
+void TstArtwork::askingAgainHandsOutTheSamePicture()
+{
+    // Every window asks for its pictures anew: each is drawn once and handed out after that.
+    QFETCH(Picture, picture);
+    const QIcon icon = Artwork::icon(picture);
+    QCOMPARE(Artwork::icon(picture).cacheKey(), icon.cacheKey());
+    const QImage image = Artwork::paint(picture, 16);
+    QCOMPARE(Artwork::paint(picture, 16).cacheKey(), image.cacheKey());
+}
+
+void TstArtwork::askingAgainHandsOutTheSamePointer_data()
+{
+    pointerHotSpotIsOnThePicture_data();
+}
+
+void TstArtwork::askingAgainHandsOutTheSamePointer()
+{
+    QFETCH(Pointer, pointer);
+    const QCursor cursor = Artwork::cursor(pointer);
+    QCOMPARE(Artwork::cursor(pointer).pixmap().cacheKey(), cursor.pixmap().cacheKey());
 }
 
 QTEST_MAIN(TstArtwork)
