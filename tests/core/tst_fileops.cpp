@@ -54,22 +54,22 @@ private slots:
     {
         QFETCH(int, mode);
         QTemporaryDir dir;
-        const QString db = dir.filePath("Memora.mdb");
+        const QString db = dir.filePath(QStringLiteral("Memora.mdb"));
         write(db, "database", mode_t(mode));
         FileOps files;
 
         // A backup, replacing an older one that everybody could read.
-        const QString bak = dir.filePath("Memora.bak");
+        const QString bak = dir.filePath(QStringLiteral("Memora.bak"));
         write(bak, "old backup", 0644);
         QVERIFY(files.replace(db, bak));
         QCOMPARE(read(bak), QByteArray("database"));
         QCOMPARE(int(modeOf(bak)), mode);
 
         // A copy (the first step of a restore) and a compacted file put in place.
-        const QString copy = dir.filePath("Memora.mdb.restoring");
+        const QString copy = dir.filePath(QStringLiteral("Memora.mdb.restoring"));
         QVERIFY(files.copy(bak, copy));
         QCOMPARE(int(modeOf(copy)), mode);
-        const QString compacted = dir.filePath("Memora_.mdb");
+        const QString compacted = dir.filePath(QStringLiteral("Memora_.mdb"));
         write(compacted, "compacted", 0644);
         QVERIFY(files.rename(compacted, db));
         QCOMPARE(read(db), QByteArray("compacted"));
@@ -79,12 +79,12 @@ private slots:
     void aLinkedDatabaseStaysALink()
     {
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("data"));
-        const QString real = dir.filePath("data/book.db");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+        const QString real = dir.filePath(QStringLiteral("data/book.db"));
         write(real, "old", 0600);
-        const QString link = dir.filePath("Memora.mdb");
+        const QString link = dir.filePath(QStringLiteral("Memora.mdb"));
         QVERIFY(QFile::link(real, link));
-        const QString compacted = dir.filePath("data/Memora_.mdb");
+        const QString compacted = dir.filePath(QStringLiteral("data/Memora_.mdb"));
         write(compacted, "compacted", 0644);
         FileOps files;
         QVERIFY(files.rename(compacted, link));

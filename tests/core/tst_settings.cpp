@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(written[QStringLiteral("Security")][QStringLiteral("Seq")], QStringLiteral("0"));
         QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailFPath")],
                  QStringLiteral("/usr/bin"));
-        QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailAdd")], QString(""));
+        QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("MailAdd")], QStringLiteral(""));
         QCOMPARE(written[QStringLiteral("Startup")][QStringLiteral("Top")], QStringLiteral("300"));
     }
 
@@ -201,16 +201,16 @@ private slots:
                                             .browserFolder = QStringLiteral("/usr/bin"),
                                             .browserFile = QStringLiteral("firefox")}));
         const QList<std::tuple<QString, QString, QString>> expected = {
-            {"Startup", "Top", "-120"},
-            {"Startup", "Left", "4500"},
-            {"Startup", "Sex", "3"},
-            {"Security", "Seq", "-1"},
-            {"Security", "Pass", "pw"},
-            {"Startup", "MailFPath", "/usr/bin"},
-            {"Startup", "MailFName", "mutt"},
-            {"Startup", "MailAdd", "mailto:"},
-            {"Startup", "WWWFPath", "/usr/bin"},
-            {"Startup", "WWWFName", "firefox"},
+            {QStringLiteral("Startup"), QStringLiteral("Top"), QStringLiteral("-120")},
+            {QStringLiteral("Startup"), QStringLiteral("Left"), QStringLiteral("4500")},
+            {QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3")},
+            {QStringLiteral("Security"), QStringLiteral("Seq"), QStringLiteral("-1")},
+            {QStringLiteral("Security"), QStringLiteral("Pass"), QStringLiteral("pw")},
+            {QStringLiteral("Startup"), QStringLiteral("MailFPath"), QStringLiteral("/usr/bin")},
+            {QStringLiteral("Startup"), QStringLiteral("MailFName"), QStringLiteral("mutt")},
+            {QStringLiteral("Startup"), QStringLiteral("MailAdd"), QStringLiteral("mailto:")},
+            {QStringLiteral("Startup"), QStringLiteral("WWWFPath"), QStringLiteral("/usr/bin")},
+            {QStringLiteral("Startup"), QStringLiteral("WWWFName"), QStringLiteral("firefox")},
         };
         for (const auto& [section, key, value] : expected)
             QCOMPARE(f.setting(section, key), std::optional<QString>(value));

@@ -121,10 +121,11 @@ struct Statement {
 AppFixture::AppFixture(const QDate& today)
 {
     Clock::setToday(today);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       m_dir.filePath(QStringLiteral("config")));
     state.ProgramDir = m_dir.path();
     QString error;
-    if (!Schema::createEmptyDatabase(path("Memora.mdb"), &error))
+    if (!Schema::createEmptyDatabase(path(QStringLiteral("Memora.mdb")), &error))
         qFatal("cannot create the empty database: %s", qPrintable(error));
     for (const auto& file : Artwork::IconFiles)
         Artwork::writeIco(file.picture, path(QString::fromLatin1(file.name)));
@@ -150,7 +151,7 @@ QString AppFixture::path(const QString& name) const
 
 void AppFixture::exec(const QString& sql, const QVariantList& binds) const
 {
-    Statement s(path("Memora.mdb"), sql, binds);
+    Statement s(path(QStringLiteral("Memora.mdb")), sql, binds);
     const int rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         qFatal("cannot run %s: %s", qPrintable(sql), sqlite3_errmsg(s.db));
@@ -158,7 +159,7 @@ void AppFixture::exec(const QString& sql, const QVariantList& binds) const
 
 QList<QVariantList> AppFixture::rows(const QString& sql, const QVariantList& binds) const
 {
-    Statement s(path("Memora.mdb"), sql, binds);
+    Statement s(path(QStringLiteral("Memora.mdb")), sql, binds);
     QList<QVariantList> out;
     while (sqlite3_step(s.stmt) == SQLITE_ROW) {
         QVariantList row;
