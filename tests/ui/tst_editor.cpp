@@ -42,8 +42,12 @@ using Fields = QList<std::pair<QString, QString>>;
 using PhotoSteps = QList<std::pair<int, QString>>;
 
 const QStringList TextColumns = {
-    "NickName", "ContactEtc", "Name",        "Furigana",     "Tel", "PHS", "PB",       "Handy",
-    "Yubin",    "Address",    "MailAddress", "MailAddress2", "HP",  "HP2", "Birthday", "Bikou"};
+    QStringLiteral("NickName"), QStringLiteral("ContactEtc"),  QStringLiteral("Name"),
+    QStringLiteral("Furigana"), QStringLiteral("Tel"),         QStringLiteral("PHS"),
+    QStringLiteral("PB"),       QStringLiteral("Handy"),       QStringLiteral("Yubin"),
+    QStringLiteral("Address"),  QStringLiteral("MailAddress"), QStringLiteral("MailAddress2"),
+    QStringLiteral("HP"),       QStringLiteral("HP2"),         QStringLiteral("Birthday"),
+    QStringLiteral("Bikou")};
 
 void setField(Frm_R& ed, const QString& name, const QString& value)
 {
@@ -325,18 +329,21 @@ class TstEditor : public QObject
                          const std::source_location& where = std::source_location::current())
     {
         f->addContact({.id = 8,
-                       .nickName = "はち",
+                       .nickName = QStringLiteral("はち"),
                        .sex = 1,
                        .place = 3,
-                       .name = "八郎",
-                       .other = {{"Bikou", QStringLiteral("メモ")}}});
+                       .name = QStringLiteral("八郎"),
+                       .other = {{QStringLiteral("Bikou"), QStringLiteral("メモ")}}});
         w->Cmb_ContactPosition_Click();
         modify(8, body, where);
     }
 
     QString storedOfEight(const QString& column) const
     {
-        return f->scalar("SELECT " + column + " FROM TB_MstData WHERE ID = 8").toString();
+        return f
+            ->scalar(QStringLiteral("SELECT ") + column +
+                     QStringLiteral(" FROM TB_MstData WHERE ID = 8"))
+            .toString();
     }
 
 private slots:
@@ -390,38 +397,41 @@ private slots:
     // while somebody is on the card, and 追加 pressed there inserts a new row.
     void addFromTheMenu()
     {
-        const QString photo = makePicture(f->path("p.bmp"), Qt::red);
+        const QString photo = makePicture(f->path(QStringLiteral("p.bmp")), Qt::red);
         f->addContact({.id = 8,
-                       .nickName = "はち",
+                       .nickName = QStringLiteral("はち"),
                        .sex = 1,
                        .place = 3,
-                       .name = "八郎",
-                       .birthday = "1970/01/02",
-                       .other = {{"Tel", QStringLiteral("03-1111-2222")},
-                                 {"Bikou", QStringLiteral("メモ")},
-                                 {"Image0", photo}}});
+                       .name = QStringLiteral("八郎"),
+                       .birthday = QStringLiteral("1970/01/02"),
+                       .other = {{QStringLiteral("Tel"), QStringLiteral("03-1111-2222")},
+                                 {QStringLiteral("Bikou"), QStringLiteral("メモ")},
+                                 {QStringLiteral("Image0"), photo}}});
         w->Cmb_ContactPosition_Click();
         clickPerson(8);
         QCOMPARE(f->state.PhotoPath[0], photo); // the card holds the person's photo
         add([&](Frm_R* ed) {
             QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　新規追加　～"));
-            QCOMPARE(ed->findChild<QToolButton*>("Cmd_OK")->text(), QStringLiteral("追　加"));
-            QVERIFY(!ed->findChild<QWidget*>("Cmd_Back")->isVisible());
-            QVERIFY(!ed->findChild<QWidget*>("Frm_Date")->isVisible());
+            QCOMPARE(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK"))->text(),
+                     QStringLiteral("追　加"));
+            QVERIFY(!ed->findChild<QWidget*>(QStringLiteral("Cmd_Back"))->isVisible());
+            QVERIFY(!ed->findChild<QWidget*>(QStringLiteral("Frm_Date"))->isVisible());
             for (const QString& column : TextColumns)
                 QVERIFY2(shownText(ed->findChild<QWidget*>(fieldOf(column))).isEmpty(),
                          qPrintable(column));
-            QVERIFY(shownText(ed->findChild<QWidget*>("Cmb_ContactPosition")).isEmpty());
+            QVERIFY(shownText(ed->findChild<QWidget*>(QStringLiteral("Cmb_ContactPosition")))
+                        .isEmpty());
             for (int k = 0; k < 3; ++k)
                 QVERIFY(ed->findChild<QLabel*>(QStringLiteral("Ima_Syasin_%1").arg(k))
                             ->pixmap()
                             .isNull());
             QCOMPARE(f->state.PhotoPath, (std::array<QString, 3>{}));
 
-            QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+            QTest::keyClicks(clickInto(ed->findChild<QWidget*>(QStringLiteral("Txt_NickName"))),
+                             QStringLiteral("nick"));
             pickFirstPlace(ed);
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0],
                       QStringLiteral("データを新規作成しますがよろしいですか？"),
@@ -429,8 +439,8 @@ private slots:
             QVERIFY(!ed->isVisible());
         });
         QCOMPARE(f->state.EditMode, qint16(1));
-        QCOMPARE(f->rows("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
-                         "LastUpdateTime, Image0 FROM TB_MstData ORDER BY ID"),
+        QCOMPARE(f->rows(QStringLiteral("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
+                                        "LastUpdateTime, Image0 FROM TB_MstData ORDER BY ID")),
                  (QList<QVariantList>{{8, QStringLiteral("はち"), QStringLiteral("八郎"), 3,
                                        QString(), QString(), photo},
                                       {9, QStringLiteral("nick"), QString(), 4,
@@ -442,38 +452,44 @@ private slots:
     // rewrites that person's row: no other row, and no new one.
     void modifyFromTheMenu()
     {
-        f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 3, .name = "八郎"});
-        f->addContact({.id = 9,
-                       .nickName = "きゅう",
+        f->addContact({.id = 8,
+                       .nickName = QStringLiteral("はち"),
                        .sex = 1,
                        .place = 3,
-                       .name = "九郎",
-                       .other = {{"InsertTime", QStringLiteral("1998/01/01")}}});
+                       .name = QStringLiteral("八郎")});
+        f->addContact({.id = 9,
+                       .nickName = QStringLiteral("きゅう"),
+                       .sex = 1,
+                       .place = 3,
+                       .name = QStringLiteral("九郎"),
+                       .other = {{QStringLiteral("InsertTime"), QStringLiteral("1998/01/01")}}});
         w->Cmb_ContactPosition_Click();
         modify(9, [&](Frm_R* ed) {
             QCOMPARE(ed->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　データ修正　～"));
-            QCOMPARE(ed->findChild<QToolButton*>("Cmd_OK")->text(), QStringLiteral("修　正"));
-            QVERIFY(ed->findChild<QWidget*>("Cmd_Back")->isVisible());
-            QVERIFY(ed->findChild<QWidget*>("Frm_Date")->isVisible());
-            QCOMPARE(ed->findChild<QLabel*>("Lab_InsertTime")->text(),
+            QCOMPARE(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK"))->text(),
+                     QStringLiteral("修　正"));
+            QVERIFY(ed->findChild<QWidget*>(QStringLiteral("Cmd_Back"))->isVisible());
+            QVERIFY(ed->findChild<QWidget*>(QStringLiteral("Frm_Date"))->isVisible());
+            QCOMPARE(ed->findChild<QLabel*>(QStringLiteral("Lab_InsertTime"))->text(),
                      QStringLiteral("データ作成日：1998/01/01"));
-            QCOMPARE(shownText(ed->findChild<QWidget*>("Txt_NickName")), QStringLiteral("きゅう"));
-            QCOMPARE(shownText(ed->findChild<QWidget*>("Cmb_ContactPosition")),
+            QCOMPARE(shownText(ed->findChild<QWidget*>(QStringLiteral("Txt_NickName"))),
+                     QStringLiteral("きゅう"));
+            QCOMPARE(shownText(ed->findChild<QWidget*>(QStringLiteral("Cmb_ContactPosition"))),
                      QStringLiteral("駅前"));
-            auto* name = ed->findChild<QWidget*>("Txt_Name");
+            auto* name = ed->findChild<QWidget*>(QStringLiteral("Txt_Name"));
             QCOMPARE(shownText(name), QStringLiteral("九郎"));
-            QTest::keyClicks(clickInto(name), "X");
+            QTest::keyClicks(clickInto(name), QStringLiteral("X"));
 
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0], QStringLiteral("データを修正しますがよろしいですか？"),
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             QVERIFY(!ed->isVisible());
         });
         QCOMPARE(f->state.EditMode, qint16(2));
-        QCOMPARE(f->rows("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
-                         "LastUpdateTime FROM TB_MstData ORDER BY ID"),
+        QCOMPARE(f->rows(QStringLiteral("SELECT ID, NickName, Name, ContactPositionCD, InsertTime, "
+                                        "LastUpdateTime FROM TB_MstData ORDER BY ID")),
                  (QList<QVariantList>{
                      {8, QStringLiteral("はち"), QStringLiteral("八郎"), 3, QString(), QString()},
                      {9, QStringLiteral("きゅう"), QStringLiteral("九郎X"), 3,
@@ -490,48 +506,55 @@ private slots:
         QTest::newRow("all fine") << Fields{} << ""
                                   << "";
         QTest::newRow("nickname empty, place empty")
-            << Fields{{"Txt_NickName", ""}, {"Cmb_ContactPosition", ""}}
+            << Fields{{QStringLiteral("Txt_NickName"), QStringLiteral("")},
+                      {QStringLiteral("Cmb_ContactPosition"), QStringLiteral("")}}
             << "ニックネームが入力されていません。"
             << "Txt_NickName";
-        QTest::newRow("one blank is a nickname") << Fields{{"Txt_NickName", " "}} << ""
-                                                 << "";
+        QTest::newRow("one blank is a nickname")
+            << Fields{{QStringLiteral("Txt_NickName"), QStringLiteral(" ")}} << ""
+            << "";
         QTest::newRow("place empty")
-            << Fields{{"Cmb_ContactPosition", ""}} << "出会った場所が選択されていません。"
+            << Fields{{QStringLiteral("Cmb_ContactPosition"), QStringLiteral("")}}
+            << "出会った場所が選択されていません。"
             << "Cmb_ContactPosition";
         QTest::newRow("birthday not a date")
-            << Fields{{"Txt_Birth", "abc"}}
+            << Fields{{QStringLiteral("Txt_Birth"), QStringLiteral("abc")}}
             << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
             << "Txt_Birth";
         QTest::newRow("no 29 Feb 2023")
-            << Fields{{"Txt_Birth", "2023/02/29"}}
+            << Fields{{QStringLiteral("Txt_Birth"), QStringLiteral("2023/02/29")}}
             << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
             << "Txt_Birth";
-        QTest::newRow("birthday 1970/1/2") << Fields{{"Txt_Birth", "1970/1/2"}} << ""
-                                           << "";
+        QTest::newRow("birthday 1970/1/2")
+            << Fields{{QStringLiteral("Txt_Birth"), QStringLiteral("1970/1/2")}} << ""
+            << "";
         QTest::newRow("date checked before lengths")
-            << Fields{{"Txt_NickName", s21}, {"Txt_Birth", "x"}}
+            << Fields{{QStringLiteral("Txt_NickName"), s21},
+                      {QStringLiteral("Txt_Birth"), QStringLiteral("x")}}
             << "誕生日が不正です。\n****/**/**　の形式で入力してください。"
             << "Txt_Birth";
         // Each limit at both edges, alone: everyLimitAtBothEdges.
-        QTest::newRow("pager before PHS")
-            << Fields{{"Txt_PHS", QString(14, u'1')}, {"Txt_PB", QString(14, u'1')}}
-            << "ポケットベル番号は１３文字までです。"
-            << "Txt_PB";
-        QTest::newRow("both mails 128") << Fields{{"Txt_MailAddress", QString(128, u'm')},
-                                                  {"Txt_MailAddress2", QString(128, u'm')}}
-                                        << "メールアドレスは１２７文字までです。"
-                                        << "Txt_MailAddress";
+        QTest::newRow("pager before PHS") << Fields{{QStringLiteral("Txt_PHS"), QString(14, u'1')},
+                                                    {QStringLiteral("Txt_PB"), QString(14, u'1')}}
+                                          << "ポケットベル番号は１３文字までです。"
+                                          << "Txt_PB";
+        QTest::newRow("both mails 128")
+            << Fields{{QStringLiteral("Txt_MailAddress"), QString(128, u'm')},
+                      {QStringLiteral("Txt_MailAddress2"), QString(128, u'm')}}
+            << "メールアドレスは１２７文字までです。"
+            << "Txt_MailAddress";
         QTest::newRow("a NUL in the remarks")
-            << Fields{{"Txt_Bikou", QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}
+            << Fields{{QStringLiteral("Txt_Bikou"),
+                       QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}
             << "備考に保存できない文字が含まれています。"
             << "Txt_Bikou";
         QTest::newRow("an unpaired surrogate in the name")
-            << Fields{{"Txt_Name", QString(QChar(0xD842))}}
+            << Fields{{QStringLiteral("Txt_Name"), QString(QChar(0xD842))}}
             << "名前に保存できない文字が含まれています。"
             << "Txt_Name";
         // It passes the checks; in add mode the name is then looked up in the list.
         QTest::newRow("a typed place passes")
-            << Fields{{"Cmb_ContactPosition", "どこか"}}
+            << Fields{{QStringLiteral("Cmb_ContactPosition"), QStringLiteral("どこか")}}
             << "出会った場所が一覧にありません。一覧から選択してください。"
             << "Cmb_ContactPosition";
     }
@@ -541,12 +564,12 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         add([&](Frm_R* ed) {
-            setField(*ed, "Txt_NickName", "なまえ");
-            setField(*ed, "Cmb_ContactPosition", "駅前");
+            setField(*ed, QStringLiteral("Txt_NickName"), QStringLiteral("なまえ"));
+            setField(*ed, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("駅前"));
             for (const auto& [name, value] : fields)
                 setField(*ed, name, value);
             f->dialogs.answer(message.isEmpty() ? QMessageBox::No : QMessageBox::Ok);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             if (message.isEmpty()) {
                 // Every check passed: the question whether to add, answered No.
@@ -564,7 +587,7 @@ private slots:
             QVERIFY(ed->isVisible());
             ed->close();
         });
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 0);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 0);
     }
 
     // Every limited field takes exactly its longest text, typed up to the end, and stores it
@@ -606,7 +629,8 @@ private slots:
         const QString whole = fill.repeated(longest);
         add([&](Frm_R* ed) {
             if (column != u"NickName")
-                QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+                QTest::keyClicks(clickInto(ed->findChild<QWidget*>(QStringLiteral("Txt_NickName"))),
+                                 QStringLiteral("nick"));
             pickFirstPlace(ed);
             QWidget* field = ed->findChild<QWidget*>(fieldOf(column));
             QVERIFY(field);
@@ -617,26 +641,27 @@ private slots:
 
             // One character more: refused, the focus back in the field, nothing stored.
             f->dialogs.answer(QMessageBox::Ok);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0], message, QMessageBox::Critical);
             QVERIFY(ed->isVisible());
             QWidget* focused = ed->focusWidget();
             QVERIFY(focused == field || field->isAncestorOf(focused));
-            QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 0);
+            QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 0);
 
             // Exactly the longest: taken.
             QTest::keyClick(focused, Qt::Key_Backspace);
             QCOMPARE(shownText(field), whole);
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 2);
             verifyBox(f->dialogs.boxes[1],
                       QStringLiteral("データを新規作成しますがよろしいですか？"),
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->rows("SELECT " + column + " FROM TB_MstData"), (QList<QVariantList>{{whole}}));
+        QCOMPARE(f->rows(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM TB_MstData")),
+                 (QList<QVariantList>{{whole}}));
     }
 
     // Photos chosen in the picker, deleted there, or kept from the stored row reach the file
@@ -649,14 +674,21 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("追加: two chosen, one chosen and deleted")
             << false << QStringList{}
-            << PhotoSteps{{0, "a.jpg"}, {1, "B.GIF"}, {2, "d.bmp"}, {1, ""}}
-            << QStringList{"a.jpg", "", "d.bmp"};
+            << PhotoSteps{{0, QStringLiteral("a.jpg")},
+                          {1, QStringLiteral("B.GIF")},
+                          {2, QStringLiteral("d.bmp")},
+                          {1, QStringLiteral("")}}
+            << QStringList{QStringLiteral("a.jpg"), QStringLiteral(""), QStringLiteral("d.bmp")};
         QTest::newRow("修正: one kept, one deleted, one chosen")
-            << true << QStringList{"a.jpg", "B.GIF", ""} << PhotoSteps{{1, ""}, {2, "d.bmp"}}
-            << QStringList{"a.jpg", "", "d.bmp"};
+            << true
+            << QStringList{QStringLiteral("a.jpg"), QStringLiteral("B.GIF"), QStringLiteral("")}
+            << PhotoSteps{{1, QStringLiteral("")}, {2, QStringLiteral("d.bmp")}}
+            << QStringList{QStringLiteral("a.jpg"), QStringLiteral(""), QStringLiteral("d.bmp")};
         QTest::newRow("修正: one replaced, two kept")
-            << true << QStringList{"a.jpg", "B.GIF", ""} << PhotoSteps{{0, "d.bmp"}}
-            << QStringList{"d.bmp", "B.GIF", ""};
+            << true
+            << QStringList{QStringLiteral("a.jpg"), QStringLiteral("B.GIF"), QStringLiteral("")}
+            << PhotoSteps{{0, QStringLiteral("d.bmp")}}
+            << QStringList{QStringLiteral("d.bmp"), QStringLiteral("B.GIF"), QStringLiteral("")};
     }
     void photosChosenInThePickerAreStored()
     {
@@ -679,18 +711,19 @@ private slots:
         const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(current); });
         if (modifyMode) {
             f->addContact({.id = 8,
-                           .nickName = "はち",
+                           .nickName = QStringLiteral("はち"),
                            .sex = 1,
                            .place = 3,
-                           .other = {{"Image0", inPhotos(stored[0])},
-                                     {"Image1", inPhotos(stored[1])},
-                                     {"Image2", inPhotos(stored[2])}}});
+                           .other = {{QStringLiteral("Image0"), inPhotos(stored[0])},
+                                     {QStringLiteral("Image1"), inPhotos(stored[1])},
+                                     {QStringLiteral("Image2"), inPhotos(stored[2])}}});
             w->Cmb_ContactPosition_Click();
         }
 
         const Body body = [&](Frm_R* ed) {
             if (!modifyMode) {
-                QTest::keyClicks(clickInto(ed->findChild<QWidget*>("Txt_NickName")), "nick");
+                QTest::keyClicks(clickInto(ed->findChild<QWidget*>(QStringLiteral("Txt_NickName"))),
+                                 QStringLiteral("nick"));
                 pickFirstPlace(ed);
             }
             for (const auto& [slot, file] : steps) {
@@ -701,21 +734,21 @@ private slots:
                     });
                     if (file.isEmpty()) {
                         f->dialogs.answer(QMessageBox::Yes);
-                        press(picker, "Cmd_Del");
+                        press(picker, QStringLiteral("Cmd_Del"));
                         verifyBox(f->dialogs.boxes.value(f->dialogs.boxes.size() - 1),
                                   QStringLiteral("写真を削除しますがよろしいですか？\n（実際の"
                                                  "ファイルは削除されません。）"),
                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No);
                     } else {
-                        auto* files = picker->findChild<QListWidget*>("BoxFile");
+                        auto* files = picker->findChild<QListWidget*>(QStringLiteral("BoxFile"));
                         QVERIFY(files);
                         const QList<QListWidgetItem*> found =
                             files->findItems(file, Qt::MatchExactly);
                         QCOMPARE(found.size(), 1);
                         QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                                           files->visualItemRect(found[0]).center());
-                        press(picker, "Cmd_OK");
+                        press(picker, QStringLiteral("Cmd_OK"));
                     }
                     QVERIFY(!picker->isVisible());
                 });
@@ -725,7 +758,7 @@ private slots:
                 QCOMPARE(photo->pixmap().isNull(), file.isEmpty());
             }
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             verifyBox(f->dialogs.boxes.value(f->dialogs.boxes.size() - 1),
                       modifyMode ? QStringLiteral("データを修正しますがよろしいですか？")
                                  : QStringLiteral("データを新規作成しますがよろしいですか？"),
@@ -736,7 +769,7 @@ private slots:
             modify(8, body);
         else
             add(body);
-        QCOMPARE(f->rows("SELECT ID, Image0, Image1, Image2 FROM TB_MstData"),
+        QCOMPARE(f->rows(QStringLiteral("SELECT ID, Image0, Image1, Image2 FROM TB_MstData")),
                  (QList<QVariantList>{{modifyMode ? 8 : 1, inPhotos(expected[0]),
                                        inPhotos(expected[1]), inPhotos(expected[2])}}));
     }
@@ -744,8 +777,10 @@ private slots:
     void hostileTextRoundTrip()
     {
         const QStringList hostile = {
-            "O'Brien",   "';DROP TABLE TB_MstData;--", "a\\b%_c", "😀𠮷", "x\"y", "行1\n行2",
-            "  blanks  "};
+            QStringLiteral("O'Brien"),   QStringLiteral("';DROP TABLE TB_MstData;--"),
+            QStringLiteral("a\\b%_c"),   QStringLiteral("😀𠮷"),
+            QStringLiteral("x\"y"),      QStringLiteral("行1\n行2"),
+            QStringLiteral("  blanks  ")};
         QHash<QString, QString> typed;
         add([&](Frm_R* ed) {
             int i = 0;
@@ -763,19 +798,20 @@ private slots:
                 setField(*ed, fieldOf(column), value);
                 typed[column] = value;
             }
-            press(ed, "Op_0");
-            setField(*ed, "Cmb_ContactPosition", "駅前");
+            press(ed, QStringLiteral("Op_0"));
+            setField(*ed, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("駅前"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             verifyBox(f->dialogs.boxes.value(0),
                       QStringLiteral("データを新規作成しますがよろしいですか？"),
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
-        const auto row = f->rows(
-            "SELECT " + TextColumns.join(u',') +
-            ", ID, Sex, ContactPositionCD, InsertTime, LastUpdateTime, Image0 FROM TB_MstData")[0];
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 1);
+        const auto row =
+            f->rows(QStringLiteral("SELECT ") + TextColumns.join(u',') +
+                    QStringLiteral(", ID, Sex, ContactPositionCD, InsertTime, LastUpdateTime, "
+                                   "Image0 FROM TB_MstData"))[0];
         for (int c = 0; c < TextColumns.size(); ++c)
             QCOMPARE(row[c].toString(), typed[TextColumns[c]]);
         QCOMPARE(row[16].toInt(), 1);
@@ -785,12 +821,12 @@ private slots:
         QCOMPARE(row[20], QVariant(QString()));
         QCOMPARE(row[21], QVariant(QString()));
         // Shown on the card although the men-only list leaves her out.
-        QCOMPARE(w->Lab_NickName->text(), typed["NickName"]);
+        QCOMPARE(w->Lab_NickName->text(), typed[QStringLiteral("NickName")]);
         QCOMPARE(w->Lst_Name->count(), 0);
 
         // Modify: everything loads back exactly, and is rewritten exactly.
         f->closeWindow();
-        f->setSetting("Startup", "Sex", "3");
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
         startShown();
         modify(1, [&](Frm_R* mod) {
             QCOMPARE(mod->windowTitle(), QStringLiteral("ピポラ帳　Ver2.00　～　データ修正　～"));
@@ -809,18 +845,19 @@ private slots:
             QVERIFY(!mod->WK_Up);
             QTest::keyClick(mod->Txt_Name, Qt::Key_End);
             QVERIFY(mod->WK_Up);
-            setField(*mod, "Txt_Name", "新しい名前");
+            setField(*mod, QStringLiteral("Txt_Name"), QStringLiteral("新しい名前"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(mod, "Cmd_OK");
+            press(mod, QStringLiteral("Cmd_OK"));
             verifyBox(f->dialogs.boxes.value(1),
                       QStringLiteral("データを修正しますがよろしいですか？"), QMessageBox::Question,
                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             QVERIFY(!mod->isVisible());
         });
-        const auto after = f->rows("SELECT Name, Bikou, Birthday, LastUpdateTime, InsertTime, "
-                                   "ContactPositionCD FROM TB_MstData")[0];
+        const auto after =
+            f->rows(QStringLiteral("SELECT Name, Bikou, Birthday, LastUpdateTime, InsertTime, "
+                                   "ContactPositionCD FROM TB_MstData"))[0];
         QCOMPARE(after[0].toString(), QStringLiteral("新しい名前"));
-        QCOMPARE(after[1].toString(), typed["Bikou"]);
+        QCOMPARE(after[1].toString(), typed[QStringLiteral("Bikou")]);
         QCOMPARE(after[2].toString(), QStringLiteral("1980/03/25"));
         QCOMPARE(after[3].toString(), QStringLiteral("1999/04/13"));
         QCOMPARE(after[4].toString(), QStringLiteral("1999/04/13"));
@@ -843,28 +880,31 @@ private slots:
         for (int id : ids)
             f->addContact({.id = id, .place = 3});
         add([&](Frm_R* ed) {
-            setField(*ed, "Txt_NickName", "あたらしい");
-            setField(*ed, "Cmb_ContactPosition", "駅前");
+            setField(*ed, QStringLiteral("Txt_NickName"), QStringLiteral("あたらしい"));
+            setField(*ed, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("駅前"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QVERIFY(!ed->isVisible());
         });
         QFETCH(int, next);
-        QCOMPARE(f->scalar("SELECT ID FROM TB_MstData WHERE NickName = 'あたらしい'").toInt(),
-                 next);
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT ID FROM TB_MstData WHERE NickName = 'あたらしい'"))
+                .toInt(),
+            next);
     }
 
     void everyIdTaken()
     {
-        f->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
-                "INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD) SELECT i, 'p', 1, 3 "
-                "FROM n");
+        f->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
+            "INSERT INTO TB_MstData (ID, NickName, Sex, ContactPositionCD) SELECT i, 'p', 1, 3 "
+            "FROM n"));
         add([&](Frm_R* ed) {
-            setField(*ed, "Txt_NickName", "あふれる");
-            setField(*ed, "Cmb_ContactPosition", "駅前");
+            setField(*ed, QStringLiteral("Txt_NickName"), QStringLiteral("あふれる"));
+            setField(*ed, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("駅前"));
             f->dialogs.answer(QMessageBox::Yes);
             f->dialogs.answer(QMessageBox::Ok);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             verifyBox(f->dialogs.boxes.value(1),
                       QStringLiteral("登録できる人数（３２７６７人）に達しているため、データを"
                                      "追加できません。"),
@@ -873,79 +913,90 @@ private slots:
             QCOMPARE(ed->Txt_NickName->text(), QStringLiteral("あふれる"));
             ed->close();
         });
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 32767);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 32767);
     }
 
     void placeInAddMode()
     {
         add([&](Frm_R* ed) {
-            setField(*ed, "Txt_NickName", "a");
+            setField(*ed, QStringLiteral("Txt_NickName"), QStringLiteral("a"));
             // Picked from the list: that row's code, also when another place shares the name.
-            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            auto* place = ed->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"));
             QTest::keyClick(clickInto(place), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QCOMPARE(place->currentIndex(), 1);
             QCOMPARE(place->currentText(), QStringLiteral("カフェ"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData").toInt(), 5);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionCD FROM TB_MstData")).toInt(), 5);
 
         // Typed and naming no place: refused, the focus in the box.
         add([&](Frm_R* again) {
-            setField(*again, "Txt_NickName", "b");
-            setField(*again, "Cmb_ContactPosition", "どこにもない");
+            setField(*again, QStringLiteral("Txt_NickName"), QStringLiteral("b"));
+            setField(*again, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("どこにもない"));
             f->dialogs.answer(QMessageBox::Ok);
-            press(again, "Cmd_OK");
+            press(again, QStringLiteral("Cmd_OK"));
             verifyBox(f->dialogs.boxes.value(1),
                       QStringLiteral("出会った場所が一覧にありません。一覧から選択してください。"),
                       QMessageBox::Critical);
-            QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
+            QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 1);
             QVERIFY(again->isVisible());
             // Typed exactly as a listed name: that place.
-            setField(*again, "Cmb_ContactPosition", "駅前");
+            setField(*again, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("駅前"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(again, "Cmd_OK");
+            press(again, QStringLiteral("Cmd_OK"));
             QVERIFY(!again->isVisible());
         });
-        QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE NickName = 'b'").toInt(),
+        QCOMPARE(f->scalar(QStringLiteral(
+                               "SELECT ContactPositionCD FROM TB_MstData WHERE NickName = 'b'"))
+                     .toInt(),
                  3);
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData WHERE ContactPositionCD = 999").toInt(),
+        QCOMPARE(f->scalar(QStringLiteral(
+                               "SELECT COUNT(*) FROM TB_MstData WHERE ContactPositionCD = 999"))
+                     .toInt(),
                  0);
     }
 
     void typedPlaceInModifyModeKeepsTheStoredOne()
     {
-        f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 5});
+        f->addContact({.id = 8, .nickName = QStringLiteral("はち"), .sex = 1, .place = 5});
         w->Cmb_ContactPosition_Click();
         modify(8, [&](Frm_R* ed) {
             QCOMPARE(ed->Cmb_ContactPosition->currentText(), QStringLiteral("カフェ"));
-            setField(*ed, "Cmb_ContactPosition", "どこにもない");
+            setField(*ed, QStringLiteral("Cmb_ContactPosition"), QStringLiteral("どこにもない"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->scalar("SELECT ContactPositionCD FROM TB_MstData WHERE ID = 8").toInt(), 5);
-        QCOMPARE(f->scalar("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8").toString(),
+        QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionCD FROM TB_MstData WHERE ID = 8"))
+                     .toInt(),
+                 5);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT LastUpdateTime FROM TB_MstData WHERE ID = 8"))
+                     .toString(),
                  QStringLiteral("1999/04/13"));
     }
 
     // 元に戻す, クリア, Cancel and 修正 pressed with the mouse.
     void backCancelAndClear()
     {
-        f->addContact({.id = 8, .nickName = "はち", .sex = 1, .place = 3, .name = "八郎"});
+        f->addContact({.id = 8,
+                       .nickName = QStringLiteral("はち"),
+                       .sex = 1,
+                       .place = 3,
+                       .name = QStringLiteral("八郎")});
         w->Cmb_ContactPosition_Click();
         modify(8, [&](Frm_R* ed) {
-            QTest::keyClicks(clickInto(ed->Txt_Name), "X");
+            QTest::keyClicks(clickInto(ed->Txt_Name), QStringLiteral("X"));
             QVERIFY(ed->WK_Up);
 
             f->dialogs.answer(QMessageBox::No);
-            press(ed, "Cmd_Back");
+            press(ed, QStringLiteral("Cmd_Back"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             QCOMPARE(ed->Txt_Name->text(), QStringLiteral("八郎X"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_Back");
+            press(ed, QStringLiteral("Cmd_Back"));
             verifyBox(f->dialogs.boxes.value(1),
                       QStringLiteral("データの再読み込みを行いますがよろしいですか？"),
                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -953,16 +1004,16 @@ private slots:
             QVERIFY(!ed->WK_Up);
 
             // OK with no change after Back: no question, no statement.
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QCOMPARE(f->dialogs.boxes.size(), 2);
             QVERIFY(!ed->isVisible());
         });
-        QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
+        QVERIFY(storedOfEight(QStringLiteral("LastUpdateTime")).isEmpty());
 
         // Clear keeps the dates; Cancel then asks.
         modify(8, [&](Frm_R* again) {
             f->dialogs.answer(QMessageBox::Yes);
-            press(again, "Cmd_Clear");
+            press(again, QStringLiteral("Cmd_Clear"));
             verifyBox(f->dialogs.boxes.value(2),
                       QStringLiteral("項目をクリアしますがよろしいですか？"), QMessageBox::Warning,
                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -971,21 +1022,21 @@ private slots:
             QVERIFY(again->Frm_Date->isVisible());
             QVERIFY(again->WK_Up);
             f->dialogs.answer(QMessageBox::No);
-            press(again, "Cmd_Cancel");
+            press(again, QStringLiteral("Cmd_Cancel"));
             QVERIFY(again->isVisible());
             f->dialogs.answer(QMessageBox::Yes);
-            press(again, "Cmd_Cancel");
+            press(again, QStringLiteral("Cmd_Cancel"));
             verifyBox(f->dialogs.boxes.value(4),
                       QStringLiteral("データは変更されませんがよろしいですか？"),
                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             QVERIFY(!again->isVisible());
         });
         QCOMPARE(w->Lab_Name->text(), QStringLiteral("八郎"));
-        QCOMPARE(storedOfEight("NickName"), QStringLiteral("はち"));
+        QCOMPARE(storedOfEight(QStringLiteral("NickName")), QStringLiteral("はち"));
 
         // Add mode: Cancel with nothing changed closes without a question.
         add([&](Frm_R* ed) {
-            press(ed, "Cmd_Cancel");
+            press(ed, QStringLiteral("Cmd_Cancel"));
             QVERIFY(!ed->isVisible());
         });
         QCOMPARE(f->dialogs.boxes.size(), 5);
@@ -993,22 +1044,25 @@ private slots:
 
     void missingPhotosOnOpeningAndASlotPress()
     {
-        const QString kept = f->path("kept.bmp");
+        const QString kept = f->path(QStringLiteral("kept.bmp"));
         QImage img(20, 10, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QVERIFY(img.save(kept));
-        f->addContact({.id = 8,
-                       .nickName = "はち",
-                       .sex = 1,
-                       .place = 3,
-                       .other = {{"Image0", f->path("gone1.jpg")},
-                                 {"Image1", kept},
-                                 {"Image2", f->path("gone2.jpg")}}});
+        f->addContact(
+            {.id = 8,
+             .nickName = QStringLiteral("はち"),
+             .sex = 1,
+             .place = 3,
+             .other = {{QStringLiteral("Image0"), f->path(QStringLiteral("gone1.jpg"))},
+                       {QStringLiteral("Image1"), kept},
+                       {QStringLiteral("Image2"), f->path(QStringLiteral("gone2.jpg"))}}});
         // The files are there while the card shows them, and gone when the editor opens.
-        QVERIFY(img.save(f->path("gone1.jpg")) && img.save(f->path("gone2.jpg")));
+        QVERIFY(img.save(f->path(QStringLiteral("gone1.jpg"))) &&
+                img.save(f->path(QStringLiteral("gone2.jpg"))));
         w->Cmb_ContactPosition_Click();
         clickPerson(8);
-        QVERIFY(QFile::remove(f->path("gone1.jpg")) && QFile::remove(f->path("gone2.jpg")));
+        QVERIFY(QFile::remove(f->path(QStringLiteral("gone1.jpg"))) &&
+                QFile::remove(f->path(QStringLiteral("gone2.jpg"))));
         f->dialogs.answer(QMessageBox::Ok);
         f->dialogs.answer(QMessageBox::Ok);
         fromMenu(QStringLiteral("修正"), [&](Frm_R* ed) {
@@ -1019,10 +1073,10 @@ private slots:
                                          "正します。"),
                           QMessageBox::Warning);
             // The stored row is corrected at once, whether or not the user saves.
-            const auto row = f->rows(
-                "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8")[0];
-            QCOMPARE(row,
-                     (QVariantList{QString(""), kept, QString(""), QStringLiteral("1999/04/13")}));
+            const auto row = f->rows(QStringLiteral(
+                "SELECT Image0, Image1, Image2, LastUpdateTime FROM TB_MstData WHERE ID = 8"))[0];
+            QCOMPARE(row, (QVariantList{QStringLiteral(""), kept, QStringLiteral(""),
+                                        QStringLiteral("1999/04/13")}));
             QCOMPARE(f->state.PhotoPath[1], kept);
             QVERIFY(!ed->Ima_Syasin[1]->pixmap().isNull());
             QVERIFY(!ed->WK_Up);
@@ -1042,15 +1096,17 @@ private slots:
     // saving: the user is told once, and the box stays empty.
     void photoThatCannotBeShownKeepsItsPath()
     {
-        const QString note = f->path("note.jpg");
+        const QString note = f->path(QStringLiteral("note.jpg"));
         QImage img(20, 10, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QVERIFY(img.save(note, "JPG"));
-        f->addContact({.id = 8,
-                       .nickName = "はち",
-                       .sex = 1,
-                       .place = 3,
-                       .other = {{"Image0", note}, {"LastUpdateTime", "1998/12/31"}}});
+        f->addContact(
+            {.id = 8,
+             .nickName = QStringLiteral("はち"),
+             .sex = 1,
+             .place = 3,
+             .other = {{QStringLiteral("Image0"), note},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("1998/12/31")}}});
         w->Cmb_ContactPosition_Click();
         clickPerson(8);
         // Shown on the card; no picture any more when the editor opens.
@@ -1069,16 +1125,17 @@ private slots:
                                          "ん。"),
                       QMessageBox::Warning);
             QVERIFY(ed->Ima_Syasin[0]->pixmap().isNull());
-            QCOMPARE(storedOfEight("Image0"), note);
-            QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1998/12/31"));
+            QCOMPARE(storedOfEight(QStringLiteral("Image0")), note);
+            QCOMPARE(storedOfEight(QStringLiteral("LastUpdateTime")), QStringLiteral("1998/12/31"));
 
-            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_NickName")), "2");
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>(QStringLiteral("Txt_NickName"))),
+                             QStringLiteral("2"));
             f->dialogs.answer(QMessageBox::Yes);
-            press(ed, "Cmd_OK");
+            press(ed, QStringLiteral("Cmd_OK"));
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(storedOfEight("NickName"), QStringLiteral("はち2"));
-        QCOMPARE(storedOfEight("Image0"), note);
+        QCOMPARE(storedOfEight(QStringLiteral("NickName")), QStringLiteral("はち2"));
+        QCOMPARE(storedOfEight(QStringLiteral("Image0")), note);
     }
 
     // Enter and Esc have no command meaning here: neither closes the window nor presses
@@ -1092,7 +1149,7 @@ private slots:
         for (const auto& [keyName, key] : keys) {
             for (const char* field :
                  {"Txt_Name", "Txt_Bikou", "Cmb_ContactPosition", "Op_1", "Cmd_OK"})
-                QTest::addRow("%s in %s", keyName, field) << int(key) << QString(field);
+                QTest::addRow("%s in %s", keyName, field) << int(key) << QString::fromUtf8(field);
         }
     }
     void escAndEnterDoNothing()
@@ -1100,11 +1157,11 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, field);
         editPersonEight([&](Frm_R* ed) {
-            auto* name = ed->findChild<QLineEdit*>("Txt_Name");
+            auto* name = ed->findChild<QLineEdit*>(QStringLiteral("Txt_Name"));
             QVERIFY(name);
             QTest::mouseClick(name, Qt::LeftButton, {}, pastTheEnd(name));
             QCOMPARE(QApplication::focusWidget(), name);
-            QTest::keyClicks(QApplication::focusWidget(), "X");
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
             QCOMPARE(name->text(), QStringLiteral("八郎X"));
 
             auto* target = ed->findChild<QWidget*>(field);
@@ -1117,33 +1174,35 @@ private slots:
             QVERIFY(ed->isVisible());
             QVERIFY2(f->dialogs.boxes.isEmpty(), qPrintable(f->dialogs.texts().join(u'|')));
             QCOMPARE(name->text(), QStringLiteral("八郎X"));
-            QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
-            QVERIFY(storedOfEight("LastUpdateTime").isEmpty());
+            QCOMPARE(storedOfEight(QStringLiteral("Name")), QStringLiteral("八郎"));
+            QVERIFY(storedOfEight(QStringLiteral("LastUpdateTime")).isEmpty());
             for (const QPushButton* b : ed->findChildren<QPushButton*>())
                 QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
 
             // Cancel stays the way out, and it asks about what was typed.
             f->dialogs.answer(QMessageBox::Yes);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_Cancel")),
+                              Qt::LeftButton);
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0],
                       QStringLiteral("データは変更されませんがよろしいですか？"),
                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+        QCOMPARE(storedOfEight(QStringLiteral("Name")), QStringLiteral("八郎"));
     }
 
     // The close box unloads the window without a question and stores nothing.
     void closeBoxAsksNothing()
     {
         editPersonEight([&](Frm_R* ed) {
-            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_Name")), "X");
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>(QStringLiteral("Txt_Name"))),
+                             QStringLiteral("X"));
             QVERIFY(ed->close());
             QVERIFY(!ed->isVisible());
         });
         QVERIFY(f->dialogs.boxes.isEmpty());
-        QCOMPARE(storedOfEight("Name"), QStringLiteral("八郎"));
+        QCOMPARE(storedOfEight(QStringLiteral("Name")), QStringLiteral("八郎"));
     }
 
     // Every edit by the user is a change, whatever brought it: a modify without a key press
@@ -1170,15 +1229,19 @@ private slots:
                 QTest::addRow("%s, %s", how, k.field)
                     << k.field << arrange << how << text << shown << k.column << shown;
             };
-            row("input method", "", "ほげ", was + "ほげ");
-            row("paste by the keys", "", "ほげ", was + "ほげ");
-            row("paste from the context menu", "", "ほげ", was + "ほげ");
-            row("paste by the middle button", "", "ほげ", was + "ほげ");
-            row("drop", "", "ほげ", was + "ほげ");
-            row("undo by the keys", "typed", "", was);
-            row("undo from the context menu", "typed", "", was);
-            row("redo by the keys", "typed and undone", "", was + "zz");
-            row("redo from the context menu", "typed and undone", "", was + "zz");
+            row("input method", "", QStringLiteral("ほげ"), was + QStringLiteral("ほげ"));
+            row("paste by the keys", "", QStringLiteral("ほげ"), was + QStringLiteral("ほげ"));
+            row("paste from the context menu", "", QStringLiteral("ほげ"),
+                was + QStringLiteral("ほげ"));
+            row("paste by the middle button", "", QStringLiteral("ほげ"),
+                was + QStringLiteral("ほげ"));
+            row("drop", "", QStringLiteral("ほげ"), was + QStringLiteral("ほげ"));
+            row("undo by the keys", "typed", QStringLiteral(""), was);
+            row("undo from the context menu", "typed", QStringLiteral(""), was);
+            row("redo by the keys", "typed and undone", QStringLiteral(""),
+                was + QStringLiteral("zz"));
+            row("redo from the context menu", "typed and undone", QStringLiteral(""),
+                was + QStringLiteral("zz"));
         }
         for (const char* how : {"paste by the keys", "paste from the context menu"})
             QTest::addRow("%s, Cmb_ContactPosition", how) << "Cmb_ContactPosition"
@@ -1224,7 +1287,7 @@ private slots:
                 // Something in the field's undo history while the flag is clear: a state no person
                 // reaches (the window's own filling empties the history), arranged so that the
                 // undo or redo alone is what has to count.
-                QTest::keyClicks(focused, "zz");
+                QTest::keyClicks(focused, QStringLiteral("zz"));
                 if (arrange == u"typed and undone")
                     QTest::keySequence(focused, QKeySequence::Undo);
                 ed->WK_Up = false;
@@ -1265,7 +1328,8 @@ private slots:
 
             // Cancel asks, and No keeps the window as it was.
             f->dialogs.answer(QMessageBox::No);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_Cancel"), Qt::LeftButton);
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_Cancel")),
+                              Qt::LeftButton);
             QVERIFY2(f->dialogs.boxes.size() == 1, "Cancel asked nothing: the edit did not count");
             verifyBox(f->dialogs.boxes[0],
                       QStringLiteral("データは変更されませんがよろしいですか？"),
@@ -1274,14 +1338,15 @@ private slots:
 
             // 修正 stores it.
             f->dialogs.answer(QMessageBox::Yes);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK")),
+                              Qt::LeftButton);
             QCOMPARE(f->dialogs.boxes.size(), 2);
             verifyBox(f->dialogs.boxes[1], QStringLiteral("データを修正しますがよろしいですか？"),
                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             QVERIFY(!ed->isVisible());
         });
         QCOMPARE(storedOfEight(column), stored);
-        QCOMPARE(storedOfEight("LastUpdateTime"), QStringLiteral("1999/04/13"));
+        QCOMPARE(storedOfEight(QStringLiteral("LastUpdateTime")), QStringLiteral("1999/04/13"));
     }
 
     // Line breaks are stored as CR LF, as the files of the earlier versions hold them: a text
@@ -1289,27 +1354,29 @@ private slots:
     void lineBreaksAreStoredAsCrLf()
     {
         f->addContact({.id = 9,
-                       .nickName = "きゅう",
+                       .nickName = QStringLiteral("きゅう"),
                        .sex = 1,
                        .place = 3,
-                       .other = {{"Address", QStringLiteral("東京都\r\n千代田区")},
-                                 {"Bikou", QStringLiteral("一行目\r\n二行目")}}});
+                       .other = {{QStringLiteral("Address"), QStringLiteral("東京都\r\n千代田区")},
+                                 {QStringLiteral("Bikou"), QStringLiteral("一行目\r\n二行目")}}});
         w->Cmb_ContactPosition_Click();
         modify(9, [&](Frm_R* ed) {
-            auto* remarks = ed->findChild<QPlainTextEdit*>("Txt_Bikou");
+            auto* remarks = ed->findChild<QPlainTextEdit*>(QStringLiteral("Txt_Bikou"));
             QCOMPARE(remarks->toPlainText(), QStringLiteral("一行目\n二行目"));
             QTest::mouseClick(remarks->viewport(), Qt::LeftButton, {},
                               remarks->viewport()->rect().bottomRight() - QPoint(4, 4));
             remarks->moveCursor(QTextCursor::End);
             QTest::keyClick(remarks, Qt::Key_Return);
-            QTest::keyClicks(remarks, "x");
+            QTest::keyClicks(remarks, QStringLiteral("x"));
             f->dialogs.answer(QMessageBox::Yes);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK")),
+                              Qt::LeftButton);
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->scalar("SELECT Address FROM TB_MstData WHERE ID = 9").toString(),
-                 QStringLiteral("東京都\r\n千代田区"));
-        QCOMPARE(f->scalar("SELECT Bikou FROM TB_MstData WHERE ID = 9").toString(),
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT Address FROM TB_MstData WHERE ID = 9")).toString(),
+            QStringLiteral("東京都\r\n千代田区"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT Bikou FROM TB_MstData WHERE ID = 9")).toString(),
                  QStringLiteral("一行目\r\n二行目\r\nx"));
     }
 
@@ -1317,29 +1384,34 @@ private slots:
     void personWithoutAPlaceKeepsTheirData()
     {
         f->addContact({.id = 9,
-                       .nickName = "どこか",
+                       .nickName = QStringLiteral("どこか"),
                        .sex = 1,
                        .place = 77,
-                       .name = "名前あり",
-                       .other = {{"Tel", QStringLiteral("03-1234-5678")},
-                                 {"Bikou", QStringLiteral("大事なメモ")}}});
+                       .name = QStringLiteral("名前あり"),
+                       .other = {{QStringLiteral("Tel"), QStringLiteral("03-1234-5678")},
+                                 {QStringLiteral("Bikou"), QStringLiteral("大事なメモ")}}});
         w->Cmb_ContactPosition_Click();
         modify(9, [&](Frm_R* ed) {
-            QCOMPARE(ed->findChild<QLineEdit*>("Txt_NickName")->text(), QStringLiteral("どこか"));
-            QCOMPARE(ed->findChild<QLineEdit*>("Txt_Tel")->text(), QStringLiteral("03-1234-5678"));
-            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>("Txt_NickName")), "2");
+            QCOMPARE(ed->findChild<QLineEdit*>(QStringLiteral("Txt_NickName"))->text(),
+                     QStringLiteral("どこか"));
+            QCOMPARE(ed->findChild<QLineEdit*>(QStringLiteral("Txt_Tel"))->text(),
+                     QStringLiteral("03-1234-5678"));
+            QTest::keyClicks(clickInto(ed->findChild<QLineEdit*>(QStringLiteral("Txt_NickName"))),
+                             QStringLiteral("2"));
             // The place box is empty: a place is chosen from the list before saving, as ever.
-            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            auto* place = ed->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"));
             QVERIFY(place->currentText().isEmpty());
             place->setFocus();
             QTest::keyClick(place, Qt::Key_Down);
             QVERIFY(!place->currentText().isEmpty());
             f->dialogs.answer(QMessageBox::Yes);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK")),
+                              Qt::LeftButton);
             QVERIFY(!ed->isVisible());
         });
-        const auto row = f->rows("SELECT NickName, Name, Tel, Bikou, ContactPositionCD FROM "
-                                 "TB_MstData WHERE ID = 9");
+        const auto row =
+            f->rows(QStringLiteral("SELECT NickName, Name, Tel, Bikou, ContactPositionCD FROM "
+                                   "TB_MstData WHERE ID = 9"));
         QCOMPARE(row.value(0).mid(0, 4),
                  (QVariantList{QStringLiteral("どこか2"), QStringLiteral("名前あり"),
                                QStringLiteral("03-1234-5678"), QStringLiteral("大事なメモ")}));
@@ -1360,7 +1432,8 @@ private slots:
                 QVERIFY(a);
                 if (a->text(QAccessible::Name).trimmed().isEmpty() &&
                     a->text(QAccessible::Description).trimmed().isEmpty())
-                    silent << widget->metaObject()->className() + (u' ' + widget->objectName());
+                    silent << QString::fromUtf8(widget->metaObject()->className()) +
+                                  (u' ' + widget->objectName());
             }
             QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
             ed->close();
@@ -1428,9 +1501,9 @@ private slots:
     void birthdayTakesTheInputMethod()
     {
         add([&](Frm_R* ed) {
-            auto* nick = ed->findChild<QLineEdit*>("Txt_NickName");
-            auto* birth = ed->findChild<QLineEdit*>("Txt_Birth");
-            auto* place = ed->findChild<QComboBox*>("Cmb_ContactPosition");
+            auto* nick = ed->findChild<QLineEdit*>(QStringLiteral("Txt_NickName"));
+            auto* birth = ed->findChild<QLineEdit*>(QStringLiteral("Txt_Birth"));
+            auto* place = ed->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"));
             QVERIFY(nick && birth && place);
             QTest::mouseClick(nick, Qt::LeftButton);
             QVERIFY(commitThroughInputMethod(QStringLiteral("なまえ")));
@@ -1446,7 +1519,8 @@ private slots:
             // A release soon after the press that opened the list is taken for a press-drag-release
             // and picks nothing; a person's second click comes later.
             QTest::qWait(QApplication::doubleClickInterval() + 50);
-            const QModelIndex station = list->model()->index(place->findText("駅前"), 0);
+            const QModelIndex station =
+                list->model()->index(place->findText(QStringLiteral("駅前")), 0);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualRect(station).center());
             QTRY_VERIFY(!list->isVisible());
@@ -1464,13 +1538,16 @@ private slots:
             QCOMPARE(birth->text(), QStringLiteral("昭和55年3月25日"));
 
             f->dialogs.answer(QMessageBox::Yes);
-            QTest::mouseClick(ed->findChild<QToolButton*>("Cmd_OK"), Qt::LeftButton);
-            QCOMPARE(f->dialogs.texts(), QStringList{"データを新規作成しますがよろしいですか？"});
+            QTest::mouseClick(ed->findChild<QToolButton*>(QStringLiteral("Cmd_OK")),
+                              Qt::LeftButton);
+            QCOMPARE(f->dialogs.texts(),
+                     QStringList{QStringLiteral("データを新規作成しますがよろしいですか？")});
             QVERIFY(!ed->isVisible());
         });
-        QCOMPARE(f->rows("SELECT NickName, Birthday, ContactPositionCD FROM TB_MstData"),
-                 (QList<QVariantList>{
-                     {QStringLiteral("なまえ"), QStringLiteral("昭和55年3月25日"), 3}}));
+        QCOMPARE(
+            f->rows(QStringLiteral("SELECT NickName, Birthday, ContactPositionCD FROM TB_MstData")),
+            (QList<QVariantList>{
+                {QStringLiteral("なまえ"), QStringLiteral("昭和55年3月25日"), 3}}));
     }
 };
 
