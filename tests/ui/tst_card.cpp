@@ -205,24 +205,24 @@ private slots:
         start();
         w->ShowContactCard(1);
         const QList<std::pair<QLabel*, QString>> full = {
-            {w->Lab_NickName, "ぜんぶ"},
-            {w->Lab_SEX, "♀"},
-            {w->Lab_Age, "19歳"},
-            {w->Lab_InsertTime, "データ作成日：1998/01/02"},
-            {w->Lab_Birth, "誕生日：1980/03/25"},
-            {w->Lab_LastUpdateTime, "最終更新日：1999/03/04"},
-            {w->Lab_ContactPosition, "駅前のカフェ："},
-            {w->Lab_ContactEtc, "隣の席"},
-            {w->Lab_Furigana, "さとう みか"},
-            {w->Lab_Name, "佐藤 美香"},
-            {w->Lab_Tel, "03-1234-5678"},
-            {w->Lab_PHS, "070-1111-2222"},
-            {w->Lab_PB, "020-333-4444"},
-            {w->Lab_Handy, "090-5555-6666"},
-            {w->Lab_MailAddress, "mika@example.jp"},
-            {w->Lab_MailAddress2, "m2@example.jp"},
-            {w->Lab_HP, "https://example.jp/mika"},
-            {w->Lab_HP2, "https://example.jp/2"},
+            {w->Lab_NickName, QStringLiteral("ぜんぶ")},
+            {w->Lab_SEX, QStringLiteral("♀")},
+            {w->Lab_Age, QStringLiteral("19歳")},
+            {w->Lab_InsertTime, QStringLiteral("データ作成日：1998/01/02")},
+            {w->Lab_Birth, QStringLiteral("誕生日：1980/03/25")},
+            {w->Lab_LastUpdateTime, QStringLiteral("最終更新日：1999/03/04")},
+            {w->Lab_ContactPosition, QStringLiteral("駅前のカフェ：")},
+            {w->Lab_ContactEtc, QStringLiteral("隣の席")},
+            {w->Lab_Furigana, QStringLiteral("さとう みか")},
+            {w->Lab_Name, QStringLiteral("佐藤 美香")},
+            {w->Lab_Tel, QStringLiteral("03-1234-5678")},
+            {w->Lab_PHS, QStringLiteral("070-1111-2222")},
+            {w->Lab_PB, QStringLiteral("020-333-4444")},
+            {w->Lab_Handy, QStringLiteral("090-5555-6666")},
+            {w->Lab_MailAddress, QStringLiteral("mika@example.jp")},
+            {w->Lab_MailAddress2, QStringLiteral("m2@example.jp")},
+            {w->Lab_HP, QStringLiteral("https://example.jp/mika")},
+            {w->Lab_HP2, QStringLiteral("https://example.jp/2")},
         };
         for (const auto& [label, text] : full)
             QCOMPARE(label->text(), text);
@@ -390,7 +390,7 @@ private slots:
             QCOMPARE(centreColour(box), QColor(0x40, 0x40, 0x40));
         const auto row =
             f->rows(QStringLiteral("SELECT Image1, LastUpdateTime FROM TB_MstData WHERE ID = 1"));
-        QCOMPARE(row[0][0].toString(), kept ? path : QString(""));
+        QCOMPARE(row[0][0].toString(), kept ? path : QStringLiteral(""));
         QCOMPARE(row[0][1].toString(),
                  kept ? QStringLiteral("1998/12/31") : QStringLiteral("1999/04/13"));
         if (shown) {

@@ -103,12 +103,16 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("pictures, any letter case")
-            << "*.bmp;*.jpg;*.gif" << QStringList{"b.bmp", "c.Gif", "IMG_0001.JPG"};
-        QTest::newRow("one ending") << "*.TXT" << QStringList{"notes.txt"};
+            << "*.bmp;*.jpg;*.gif"
+            << QStringList{QStringLiteral("b.bmp"), QStringLiteral("c.Gif"),
+                           QStringLiteral("IMG_0001.JPG")};
+        QTest::newRow("one ending") << "*.TXT" << QStringList{QStringLiteral("notes.txt")};
         QTest::newRow("programs are the executable files")
-            << "*.exe" << QStringList{"mailer", "run.sh"};
+            << "*.exe" << QStringList{QStringLiteral("mailer"), QStringLiteral("run.sh")};
         QTest::newRow("programs and texts")
-            << "*.exe; *.txt" << QStringList{"mailer", "notes.txt", "run.sh"};
+            << "*.exe; *.txt"
+            << QStringList{QStringLiteral("mailer"), QStringLiteral("notes.txt"),
+                           QStringLiteral("run.sh")};
     }
     void listing()
     {
@@ -216,10 +220,12 @@ private slots:
     {
         QFETCH(QString, path);
         FileChooser::setDriveSource([] {
-            return QStringList{"/", "/media/u/CAM", "/media/u/CAM/inner"};
+            return QStringList{QStringLiteral("/"), QStringLiteral("/media/u/CAM"),
+                               QStringLiteral("/media/u/CAM/inner")};
         });
         FileChooser* c = make(QStringLiteral("*.jpg"));
-        QCOMPARE(c->drives(), (QStringList{"/", "/media/u/CAM", "/media/u/CAM/inner"}));
+        QCOMPARE(c->drives(), (QStringList{QStringLiteral("/"), QStringLiteral("/media/u/CAM"),
+                                           QStringLiteral("/media/u/CAM/inner")}));
         QTEST(c->driveOf(path), "drive");
     }
 
@@ -239,7 +245,7 @@ private slots:
         const QString stick = folder(QStringLiteral("stick"));
         QDir().mkdir(stick);
         const QString empty = folder(QStringLiteral("no-disk"));
-        FileChooser::setDriveSource([=] { return QStringList{"/", stick, empty}; });
+        FileChooser::setDriveSource([=] { return QStringList{QStringLiteral("/"), stick, empty}; });
         FileChooser* c = make(QStringLiteral("*.bmp;*.jpg;*.gif"));
         QVERIFY(c->setOpenFolder(folder()));
         const QStringList files = c->fileNames();

@@ -36,9 +36,9 @@ class TstLock : public QObject
 
     void start(const QString& seq = QStringLiteral("0"), const QString& pass = QString())
     {
-        f->setSetting("Security", "Seq", seq);
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), seq);
         if (!pass.isNull())
-            f->setSetting("Security", "Pass", pass);
+            f->setSetting(QStringLiteral("Security"), QStringLiteral("Pass"), pass);
         w = f->start();
         QVERIFY(w);
     }
@@ -72,12 +72,12 @@ private slots:
 
     void lockAnsweredYesAndNo()
     {
-        start("-1", Password::hash("pw"));
+        start(QStringLiteral("-1"), Password::hash(QStringLiteral("pw")));
         // Started locked; unlock first.
         f->dialogs.answerInput(QStringLiteral("pw"));
         w->Cmd_Sec->click();
         QCOMPARE(governed(), QList<bool>(6, true));
-        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         const QString question = QStringLiteral(
             "セキュリティ機能を起動します。\n解除するにはパスワードが必要ですがよろしいですか？");
@@ -86,16 +86,17 @@ private slots:
         verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         QCOMPARE(governed(), QList<bool>(6, true));
-        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02a.ico")));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         f->dialogs.answer(QMessageBox::Yes);
         w->Cmd_Sec->click();
         QCOMPARE(governed(), QList<bool>(6, false));
         QCOMPARE(f->state.SecurityLocked, qint16(-1));
-        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path("Secur02b.ico")));
+        QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
         QVERIFY(w->Cmd_Exit->isEnabled() && w->Mnu_About->isEnabled() && w->Cmd_Sec->isEnabled());
         // The lock is never saved.
-        QCOMPARE(f->setting("Security", "Seq"), QStringLiteral("-1"));
+        QCOMPARE(f->setting(QStringLiteral("Security"), QStringLiteral("Seq")),
+                 QStringLiteral("-1"));
     }
 
     void unlock_data()
@@ -103,21 +104,26 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<std::optional<QString>>("typed");
         QTest::addColumn<bool>("unlocks");
-        QTest::newRow("right") << "Himitsu 1" << std::optional<QString>("Himitsu 1") << true;
-        QTest::newRow("letter case") << "Himitsu 1" << std::optional<QString>("himitsu 1") << false;
+        QTest::newRow("right") << "Himitsu 1" << std::optional<QString>(QStringLiteral("Himitsu 1"))
+                               << true;
+        QTest::newRow("letter case")
+            << "Himitsu 1" << std::optional<QString>(QStringLiteral("himitsu 1")) << false;
         QTest::newRow("trailing blank")
-            << "Himitsu 1" << std::optional<QString>("Himitsu 1 ") << false;
-        QTest::newRow("full-width") << "Himitsu 1" << std::optional<QString>("Ｈimitsu 1") << false;
+            << "Himitsu 1" << std::optional<QString>(QStringLiteral("Himitsu 1 ")) << false;
+        QTest::newRow("full-width")
+            << "Himitsu 1" << std::optional<QString>(QStringLiteral("Ｈimitsu 1")) << false;
         QTest::newRow("cancel") << "Himitsu 1" << std::optional<QString>() << false;
         QTest::newRow("empty password, cancel") << "" << std::optional<QString>() << true;
-        QTest::newRow("empty password, text") << "" << std::optional<QString>("x") << false;
+        QTest::newRow("empty password, text")
+            << "" << std::optional<QString>(QStringLiteral("x")) << false;
     }
     void unlock()
     {
         QFETCH(QString, password);
         QFETCH(std::optional<QString>, typed);
         QFETCH(bool, unlocks);
-        start("-1", password.isEmpty() ? QString("") : Password::hash(password));
+        start(QStringLiteral("-1"),
+              password.isEmpty() ? QStringLiteral("") : Password::hash(password));
         f->dialogs.answerInput(typed);
         if (!unlocks)
             f->dialogs.answer(QMessageBox::Ok);
@@ -143,11 +149,12 @@ private slots:
 
     void clearPasswordIsHashedAtStart()
     {
-        start("-1", "clear text");
-        const QString stored = f->setting("Security", "Pass").value_or(QString());
+        start(QStringLiteral("-1"), QStringLiteral("clear text"));
+        const QString stored =
+            f->setting(QStringLiteral("Security"), QStringLiteral("Pass")).value_or(QString());
         QVERIFY(Password::isHash(stored));
         QVERIFY(!stored.contains(QStringLiteral("clear text")));
-        QVERIFY(Password::verify("clear text", stored));
+        QVERIFY(Password::verify(QStringLiteral("clear text"), stored));
         f->dialogs.answerInput(QStringLiteral("clear text"));
         w->Cmd_Sec->click();
         QCOMPARE(governed(), QList<bool>(6, true));
@@ -185,11 +192,12 @@ private slots:
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(QString, question);
         start();
-        const QHash<QString, QLabel*> labels = {{"Cmd_PstMail", w->Lab_MailAddress},
-                                                {"Cmd_PstMail2", w->Lab_MailAddress2},
-                                                {"Cmd_PstHP", w->Lab_HP},
-                                                {"Cmd_PstHP2", w->Lab_HP2},
-                                                {"Cmd_PstTuiki", w->Lab_ContactEtc}};
+        const QHash<QString, QLabel*> labels = {
+            {QStringLiteral("Cmd_PstMail"), w->Lab_MailAddress},
+            {QStringLiteral("Cmd_PstMail2"), w->Lab_MailAddress2},
+            {QStringLiteral("Cmd_PstHP"), w->Lab_HP},
+            {QStringLiteral("Cmd_PstHP2"), w->Lab_HP2},
+            {QStringLiteral("Cmd_PstTuiki"), w->Lab_ContactEtc}};
         labels[button]->setText(text);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         if (!question.isEmpty())
@@ -280,17 +288,17 @@ private slots:
     {
         f->addPlace(1, QStringLiteral("駅前"));
         f->addContact({.id = 1, .nickName = QStringLiteral("みか"), .sex = 1, .place = 1});
-        start("-1", Password::hash("pw"));
+        start(QStringLiteral("-1"), Password::hash(QStringLiteral("pw")));
         f->dialogs.answerInput(QStringLiteral("pw"));
-        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec")), Qt::LeftButton);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        auto* list = w->findChild<ContactList*>("Lst_Name");
+        auto* list = w->findChild<ContactList*>(QStringLiteral("Lst_Name"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(0, 0)).center());
         QVERIFY(list->selectionModel()->isRowSelected(0, {}));
         f->dialogs.answer(QMessageBox::Yes);
-        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec")), Qt::LeftButton);
         QCOMPARE(f->state.SecurityLocked, qint16(-1));
 
         // Whatever opens while locked is recorded and closed at once, so nothing blocks.
@@ -304,7 +312,7 @@ private slots:
         });
         closer.start(10);
 
-        auto* menu = w->findChild<QMenu*>("Mnu_Data");
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("Mnu_Data"));
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QVERIFY(!menu->isVisible());
         QTest::keyClick(list, Qt::Key_Menu);
@@ -318,16 +326,17 @@ private slots:
         QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
         for (int i = 0; i < popup->childCount(); ++i)
             press(popup->child(i)); // 追加, 修正, 削除
-        QAccessibleInterface* settings =
-            QAccessible::queryAccessibleInterface(w->findChild<QMenu*>("Mnu_Setting"));
+        QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(
+            w->findChild<QMenu*>(QStringLiteral("Mnu_Setting")));
         for (int i = 0; i < settings->childCount(); ++i)
             press(settings->child(i)); // システム設定, データ
         for (const char* button : {"Cmd_ContactPosition", "Cmd_SEX"})
-            press(QAccessible::queryAccessibleInterface(w->findChild<QToolButton*>(button)));
+            press(QAccessible::queryAccessibleInterface(
+                w->findChild<QToolButton*>(QString::fromUtf8(button))));
         QTest::qWait(50);
         QCOMPARE(opened, QStringList());
         QVERIFY(f->dialogs.boxes.size() == 2); // the unlock prompt and the lock question only
-        QCOMPARE(f->scalar("SELECT COUNT(*) FROM TB_MstData").toInt(), 1);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 1);
         QCOMPARE(f->state.SexFilter, qint16(1));
     }
 
@@ -339,7 +348,7 @@ private slots:
         f->state.MailFPath = f->state.WWWFPath = QStringLiteral("/usr/bin");
         f->state.MailFName = f->state.WWWFName = QStringLiteral("program");
         for (const char* name : {"Lab_MailAddress", "Lab_HP2"}) {
-            auto* l = w->findChild<QLabel*>(name);
+            auto* l = w->findChild<QLabel*>(QString::fromUtf8(name));
             l->setText(QStringLiteral("a@b.jp"));
             QTest::mousePress(l, Qt::LeftButton, {}, l->rect().center());
             QTest::mouseRelease(l, Qt::LeftButton, {}, QPoint(l->width() + 15, l->height() / 2));
@@ -357,17 +366,18 @@ private slots:
     void hashFailureAtStartKeepsThePassword()
     {
         Password::setHashHook([](const QString&) { return QString(); });
-        start("-1", "clear text");
+        start(QStringLiteral("-1"), QStringLiteral("clear text"));
         Password::setHashHook({});
-        QCOMPARE(f->setting("Security", "Pass"), QStringLiteral("clear text"));
-        f->dialogs.answerInput(QString(""));
+        QCOMPARE(f->setting(QStringLiteral("Security"), QStringLiteral("Pass")),
+                 QStringLiteral("clear text"));
+        f->dialogs.answerInput(QStringLiteral(""));
         f->dialogs.answer(QMessageBox::Ok);
-        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec")), Qt::LeftButton);
         verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"),
                   QMessageBox::Warning);
         QCOMPARE(f->state.SecurityLocked, qint16(-1));
         f->dialogs.answerInput(QStringLiteral("clear text"));
-        QTest::mouseClick(w->findChild<QToolButton*>("Cmd_Sec"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Sec")), Qt::LeftButton);
         QCOMPARE(f->state.SecurityLocked, qint16(0));
     }
 
@@ -404,8 +414,8 @@ private slots:
         QFETCH(QString, received);
         start();
         Launcher::setHook({});
-        const QString record = f->path("received.txt");
-        const QString program = f->path("recorder");
+        const QString record = f->path(QStringLiteral("received.txt"));
+        const QString program = f->path(QStringLiteral("recorder"));
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" " +

@@ -978,10 +978,12 @@ private slots:
         QTest::addColumn<QString>("chosen"); // the place chosen in the filter before the restore
         QTest::addColumn<QString>("after");  // the place chosen after it
         QTest::addColumn<QStringList>("rows");
-        const QStringList everybody = {"うみの人", "えきまえの人", "こうえんの人"};
-        QTest::newRow("the same place in the backup") << "add うみ as 4"
-                                                      << "こうえん"
-                                                      << "こうえん" << QStringList{"こうえんの人"};
+        const QStringList everybody = {QStringLiteral("うみの人"), QStringLiteral("えきまえの人"),
+                                       QStringLiteral("こうえんの人")};
+        QTest::newRow("the same place in the backup")
+            << "add うみ as 4"
+            << "こうえん"
+            << "こうえん" << QStringList{QStringLiteral("こうえんの人")};
         QTest::newRow("全て chosen") << "add うみ as 4"
                                      << "全て"
                                      << "全て" << everybody;
@@ -1045,7 +1047,8 @@ private slots:
         QStringList offered;
         for (int i = 0; i < filter->count(); ++i)
             offered << filter->itemText(i);
-        QCOMPARE(offered, (QStringList{"全て", "うみ", "えきまえ", "こうえん"}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("全て"), QStringLiteral("うみ"),
+                                       QStringLiteral("えきまえ"), QStringLiteral("こうえん")}));
         QCOMPARE(filter->currentText(), after);
         QCOMPARE(w->selectedPlaceCode(), after == u"こうえん" ? qint16(2) : qint16(AllPlacesCode));
         QCOMPARE(listTexts(list), rows);
@@ -1593,14 +1596,22 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QStringList>("events");
         QTest::newRow("compact") << "compact"
-                                 << QStringList{"file Memora_.mdb", "folder",
-                                                "rename Memora_.mdb → Memora.mdb", "folder"};
-        QTest::newRow("backup") << "backup" << QStringList{"file Memora.bak.tmp-*", "folder"};
+                                 << QStringList{QStringLiteral("file Memora_.mdb"),
+                                                QStringLiteral("folder"),
+                                                QStringLiteral("rename Memora_.mdb → Memora.mdb"),
+                                                QStringLiteral("folder")};
+        QTest::newRow("backup") << "backup"
+                                << QStringList{QStringLiteral("file Memora.bak.tmp-*"),
+                                               QStringLiteral("folder")};
         QTest::newRow("restore") << "restore"
-                                 << QStringList{"file Memora.mdb.restoring", "folder",
-                                                "rename Memora.mdb.restoring → Memora.mdb",
-                                                "folder"};
-        QTest::newRow("export") << "export" << QStringList{"file Memora.csv.tmp-*", "folder"};
+                                 << QStringList{
+                                        QStringLiteral("file Memora.mdb.restoring"),
+                                        QStringLiteral("folder"),
+                                        QStringLiteral("rename Memora.mdb.restoring → Memora.mdb"),
+                                        QStringLiteral("folder")};
+        QTest::newRow("export") << "export"
+                                << QStringList{QStringLiteral("file Memora.csv.tmp-*"),
+                                               QStringLiteral("folder")};
     }
     void everyWriteIsSynced()
     {

@@ -146,16 +146,27 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         const QString mika = QStringLiteral("みか ( 佐藤 美香 ) ");
         QTest::newRow("everybody, all places")
-            << "3" << 0 << QStringList{"あや", "いちろう", "けんじ", "たく", mika}
-            << QStringList{"3", "5", "2", "4", "1"};
+            << "3" << 0
+            << QStringList{QStringLiteral("あや"), QStringLiteral("いちろう"),
+                           QStringLiteral("けんじ"), QStringLiteral("たく"), mika}
+            << QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("2"),
+                           QStringLiteral("4"), QStringLiteral("1")};
         QTest::newRow("men, all places")
-            << "1" << 0 << QStringList{"いちろう", "けんじ", "たく"} << QStringList{"5", "2", "4"};
-        QTest::newRow("women, all places")
-            << "2" << 0 << QStringList{"あや", mika} << QStringList{"3", "1"};
+            << "1" << 0
+            << QStringList{QStringLiteral("いちろう"), QStringLiteral("けんじ"),
+                           QStringLiteral("たく")}
+            << QStringList{QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("4")};
+        QTest::newRow("women, all places") << "2" << 0 << QStringList{QStringLiteral("あや"), mika}
+                                           << QStringList{QStringLiteral("3"), QStringLiteral("1")};
         QTest::newRow("everybody, カフェ")
-            << "3" << 1 << QStringList{"あや", "いちろう", "たく"} << QStringList{"3", "5", "4"};
-        QTest::newRow("men, 駅前") << "1" << 2 << QStringList{"けんじ"} << QStringList{"2"};
-        QTest::newRow("women, 駅前") << "2" << 2 << QStringList{mika} << QStringList{"1"};
+            << "3" << 1
+            << QStringList{QStringLiteral("あや"), QStringLiteral("いちろう"),
+                           QStringLiteral("たく")}
+            << QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("4")};
+        QTest::newRow("men, 駅前") << "1" << 2 << QStringList{QStringLiteral("けんじ")}
+                                   << QStringList{QStringLiteral("2")};
+        QTest::newRow("women, 駅前")
+            << "2" << 2 << QStringList{mika} << QStringList{QStringLiteral("1")};
         QTest::newRow("nobody at the place") << "1" << 3 << QStringList{} << QStringList{};
     }
     void filters()
@@ -169,7 +180,8 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->Cmb_ContactPosition->count(), 4);
         QCOMPARE(w->Cmb_ContactPosition->itemText(0), QStringLiteral("全て"));
-        QCOMPARE(listTexts(w->Lst_CD), (QStringList{"999", "2", "1", "7"}));
+        QCOMPARE(listTexts(w->Lst_CD), (QStringList{QStringLiteral("999"), QStringLiteral("2"),
+                                                    QStringLiteral("1"), QStringLiteral("7")}));
         // Choose the place as the user does, by keys in the closed box.
         w->Cmb_ContactPosition->setFocus();
         for (int i = 0; i < placeRow; ++i)
@@ -196,8 +208,9 @@ private slots:
     {
         const QString dir = f->programDir() + u'/';
         // everybody -> men -> women -> everybody
-        const QList<std::pair<QString, int>> steps = {
-            {"Misc27.ico", 3}, {"Misc26.ico", 2}, {"Misc28.ico", 5}};
+        const QList<std::pair<QString, int>> steps = {{QStringLiteral("Misc27.ico"), 3},
+                                                      {QStringLiteral("Misc26.ico"), 2},
+                                                      {QStringLiteral("Misc28.ico"), 5}};
         for (const auto& [icon, count] : steps) {
             QTest::mouseClick(w->Cmd_SEX, Qt::LeftButton);
             QCOMPARE(buttonImage(w->Cmd_SEX), iconFileImage(dir + icon));
@@ -283,11 +296,11 @@ private slots:
     void windowsOpenFromTheMainWindow()
     {
         const QList<std::pair<QString, std::function<void()>>> openers = {
-            {"Frm_Set", [this] { w->Mnu_Set->trigger(); }},
-            {"Frm_Disk", [this] { w->Mnu_SetData->trigger(); }},
-            {"Frm_About", [this] { w->Mnu_About->trigger(); }},
-            {"Frm_ContactPosition", [this] { w->Cmd_ContactPosition->click(); }},
-            {"Frm_R", [this] { w->Mnu_Ins->trigger(); }},
+            {QStringLiteral("Frm_Set"), [this] { w->Mnu_Set->trigger(); }},
+            {QStringLiteral("Frm_Disk"), [this] { w->Mnu_SetData->trigger(); }},
+            {QStringLiteral("Frm_About"), [this] { w->Mnu_About->trigger(); }},
+            {QStringLiteral("Frm_ContactPosition"), [this] { w->Cmd_ContactPosition->click(); }},
+            {QStringLiteral("Frm_R"), [this] { w->Mnu_Ins->trigger(); }},
         };
         for (const auto& [name, open] : openers) {
             QString opened;
@@ -499,7 +512,8 @@ private slots:
             QVERIFY(a);
             if (a->text(QAccessible::Name).trimmed().isEmpty() &&
                 a->text(QAccessible::Description).trimmed().isEmpty())
-                silent << widget->metaObject()->className() + (u' ' + widget->objectName());
+                silent << QString::fromUtf8(widget->metaObject()->className()) +
+                              (u' ' + widget->objectName());
         }
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
     }

@@ -175,9 +175,9 @@ private slots:
         QVERIFY(!(picker->Cmd_Cancel->focusPolicy() & Qt::TabFocus));
 
         const QList<std::tuple<QToolButton*, QString, Artwork::Picture>> buttons = {
-            {picker->Cmd_OK, "更新", Artwork::Picture::Ok},
-            {picker->Cmd_Del, "写真消", Artwork::Picture::PhotoDelete},
-            {picker->Cmd_Cancel, "Cancel", Artwork::Picture::Cancel},
+            {picker->Cmd_OK, QStringLiteral("更新"), Artwork::Picture::Ok},
+            {picker->Cmd_Del, QStringLiteral("写真消"), Artwork::Picture::PhotoDelete},
+            {picker->Cmd_Cancel, QStringLiteral("Cancel"), Artwork::Picture::Cancel},
         };
         for (const auto& [button, caption, picture] : buttons) {
             QCOMPARE(button->text(), caption);

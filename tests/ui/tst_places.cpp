@@ -204,11 +204,15 @@ private slots:
         QCOMPARE(box()->geometry(), Twips::rect(1440, 2925, 4695, 270));
 
         const QList<std::tuple<QPushButton*, QString, Artwork::Picture, int>> buttons = {
-            {button("Cmd_Clear"), "クリア", Artwork::Picture::Clear, 90},
-            {button("Cmd_Add"), "追加", Artwork::Picture::Add, 945},
-            {button("Cmd_Upd"), "修正", Artwork::Picture::Modify, 1980},
-            {button("Cmd_Del"), "削除", Artwork::Picture::Delete, 3015},
-            {button("Cmd_Close"), "閉じる", Artwork::Picture::Close, 5310},
+            {button(QStringLiteral("Cmd_Clear")), QStringLiteral("クリア"), Artwork::Picture::Clear,
+             90},
+            {button(QStringLiteral("Cmd_Add")), QStringLiteral("追加"), Artwork::Picture::Add, 945},
+            {button(QStringLiteral("Cmd_Upd")), QStringLiteral("修正"), Artwork::Picture::Modify,
+             1980},
+            {button(QStringLiteral("Cmd_Del")), QStringLiteral("削除"), Artwork::Picture::Delete,
+             3015},
+            {button(QStringLiteral("Cmd_Close")), QStringLiteral("閉じる"), Artwork::Picture::Close,
+             5310},
         };
         for (const auto& [button, text, picture, left] : buttons) {
             QCOMPARE(button->text(), text);
@@ -216,7 +220,7 @@ private slots:
             QCOMPARE(buttonImage(button),
                      Artwork::icon(picture).pixmap(32, 32).toImage().convertToFormat(
                          QImage::Format_ARGB32));
-            QCOMPARE(button->isDefault(), button == this->button("Cmd_Add"));
+            QCOMPARE(button->isDefault(), button == this->button(QStringLiteral("Cmd_Add")));
         }
         for (const char* name :
              {"Lst_ContactPosition", "Lst_ContactPositionCD", "Lst_Name", "Txt_Contactposition",
@@ -239,8 +243,11 @@ private slots:
     void opensWithThePlacesByName()
     {
         open();
-        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん"}));
-        QCOMPARE(listTexts(codes()), (QStringList{"1", "2", "5"}));
+        QCOMPARE(listTexts(places()),
+                 (QStringList{QStringLiteral("えきまえ"), QStringLiteral("カフェ"),
+                              QStringLiteral("こうえん")}));
+        QCOMPARE(listTexts(codes()),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}));
         QCOMPARE(selectedRow(), -1);
         QVERIFY(people()->count() == 0);
         QVERIFY(box()->text().isEmpty());
@@ -254,14 +261,15 @@ private slots:
         const QStringList names = listTexts(places());
         press(names.indexOf(QStringLiteral("えきまえ")));
         QCOMPARE(selectedRow(), names.indexOf(QStringLiteral("えきまえ")));
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
         QCOMPARE(d->focusWidget(), box());
 
         // Only the blanks go from the name put in the box; full-width blanks stay.
         press(names.indexOf(QStringLiteral(" 　みなと　 ")));
         QCOMPARE(box()->text(), QStringLiteral("　みなと　"));
-        QCOMPARE(listTexts(people()), QStringList{"たく"});
+        QCOMPARE(listTexts(people()), QStringList{QStringLiteral("たく")});
 
         press(names.indexOf(QStringLiteral("こうえん"))); // nobody filed there
         QCOMPARE(people()->count(), 0);
@@ -276,7 +284,8 @@ private slots:
         press(1, Qt::RightButton);
         press(1, Qt::MiddleButton);
         QCOMPARE(selectedRow(), 0);
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         QCOMPARE(box()->text(), QStringLiteral("typed"));
     }
 
@@ -286,7 +295,8 @@ private slots:
         press(0);
         QTest::keyClick(places(), Qt::Key_Down);
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
     }
 
@@ -320,7 +330,7 @@ private slots:
         box()->setText(typed);
         if (stored.isEmpty()) {
             f->dialogs.answer(QMessageBox::Ok);
-            click("Cmd_Add");
+            click(QStringLiteral("Cmd_Add"));
             QCOMPARE(f->dialogs.boxes.size(), 1);
             verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
             QCOMPARE(box()->text(), typed);
@@ -329,7 +339,7 @@ private slots:
             return;
         }
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], addQuestion(stored), QMessageBox::Information,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -339,7 +349,7 @@ private slots:
         QCOMPARE(storedPeople().size(), 3);
         QVERIFY(listTexts(places()).contains(stored));
         QCOMPARE(codes()->item(listTexts(places()).indexOf(stored))->text(), QStringLiteral("6"));
-        QCOMPARE(listTexts(people()), QStringList{"あや"});
+        QCOMPARE(listTexts(people()), QStringList{QStringLiteral("あや")});
         verifyNothingSelected();
     }
 
@@ -396,7 +406,7 @@ private slots:
         open();
         box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::No);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(f->dialogs.texts(), QStringList{addQuestion(QStringLiteral("みなと"))});
         QCOMPARE(storedPlaces().size(), 3);
         QCOMPARE(box()->text(), QStringLiteral("みなと"));
@@ -425,7 +435,7 @@ private slots:
         box()->setText(typed);
         if (added)
             f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(f->dialogs.boxes.size(), added ? 1 : 0);
         QCOMPARE(storedPlaces().size(), added ? 5 : 4);
         QCOMPARE(places()->count(), added ? 5 : 4);
@@ -451,7 +461,7 @@ private slots:
         open();
         box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(f->scalar(QStringLiteral("SELECT ContactPositionCD FROM TB_ContactPosition "
                                           "WHERE ContactPositionNM = ?"),
                            {QStringLiteral("みなと")}),
@@ -465,7 +475,7 @@ private slots:
         box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
         f->dialogs.answer(QMessageBox::Ok);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(f->dialogs.boxes.size(), 2);
         verifyBox(f->dialogs.boxes[1],
                   QStringLiteral("出会った場所の番号が上限（３２７６７）に達しているため、"
@@ -480,15 +490,15 @@ private slots:
         open();
         box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         const int row = listTexts(places()).indexOf(QStringLiteral("みなと"));
         QCOMPARE(codes()->item(row)->text(), QStringLiteral("6"));
         press(row);
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         box()->setText(QStringLiteral("やま"));
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
+        click(QStringLiteral("Cmd_Add"));
         QCOMPARE(storedPlaces().last(), (QVariantList{qlonglong(6), QStringLiteral("やま")}));
     }
 
@@ -517,7 +527,7 @@ private slots:
         press(0);
         box()->setText(typed);
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Upd");
+        click(QStringLiteral("Cmd_Upd"));
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], renameQuestion(QStringLiteral("えきまえ"), stored),
                   QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -552,7 +562,7 @@ private slots:
         box()->setText(typed);
         for (int i = 0; i < boxes.size(); ++i)
             f->dialogs.answer(boxes[i] == TooLong ? QMessageBox::Ok : QMessageBox::No);
-        click("Cmd_Upd");
+        click(QStringLiteral("Cmd_Upd"));
         QCOMPARE(f->dialogs.texts(), boxes);
         if (boxes == QStringList{TooLong})
             verifyBox(f->dialogs.boxes[0], TooLong, QMessageBox::Critical);
@@ -578,7 +588,7 @@ private slots:
         const QString name = places()->item(row)->text();
         press(row);
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], deleteQuestion(name, filed), QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -597,11 +607,11 @@ private slots:
     void deleteThatDoesNothing()
     {
         open();
-        click("Cmd_Del"); // nothing selected
+        click(QStringLiteral("Cmd_Del")); // nothing selected
         QVERIFY(f->dialogs.boxes.isEmpty());
         press(0);
         f->dialogs.answer(QMessageBox::No);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.texts(), QStringList{deleteQuestion(QStringLiteral("えきまえ"), 2)});
         QCOMPARE(storedPlaces().size(), 3);
         QCOMPARE(storedPeople().size(), 3);
@@ -626,10 +636,11 @@ private slots:
         press(0);          // えきまえ: two people
         key(Qt::Key_Down); // カフェ: four people
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
         f->dialogs.answer(answer);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 4),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -643,7 +654,8 @@ private slots:
                                                       {qlonglong(5), QStringLiteral("こうえん")}}));
         QCOMPARE(storedPeople(),
                  (QList<QVariantList>{{qlonglong(1), qlonglong(1)}, {qlonglong(2), qlonglong(1)}}));
-        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "こうえん"}));
+        QCOMPARE(listTexts(places()),
+                 (QStringList{QStringLiteral("えきまえ"), QStringLiteral("こうえん")}));
         verifyNothingSelected();
     }
 
@@ -658,10 +670,12 @@ private slots:
         QCOMPARE(people()->count(), 0);
         box()->setText(QStringLiteral("みなと"));
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Add");
-        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん", "みなと"}));
+        click(QStringLiteral("Cmd_Add"));
+        QCOMPARE(listTexts(places()),
+                 (QStringList{QStringLiteral("えきまえ"), QStringLiteral("カフェ"),
+                              QStringLiteral("こうえん"), QStringLiteral("みなと")}));
         verifyNothingSelected();
-        click("Cmd_Del"); // nothing selected: nothing asked
+        click(QStringLiteral("Cmd_Del")); // nothing selected: nothing asked
         QCOMPARE(f->dialogs.boxes.size(), 1);
 
         key(Qt::Key_Down); // えきまえ
@@ -669,7 +683,7 @@ private slots:
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(people()->count(), 0);
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.boxes.size(), 2);
         verifyBox(f->dialogs.boxes[1], deleteQuestion(QStringLiteral("カフェ"), 3),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -690,7 +704,7 @@ private slots:
             f->addContact({.id = 9, .nickName = QStringLiteral("あとから"), .sex = 1, .place = 2});
         });
         f->dialogs.answer(QMessageBox::Ok);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.boxes.size(), 2);
         verifyBox(f->dialogs.boxes[0], deleteQuestion(QStringLiteral("カフェ"), 1),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -700,13 +714,15 @@ private slots:
                   QMessageBox::Critical);
         QCOMPARE(storedPlaces().size(), 3);
         QCOMPARE(storedPeople().size(), 4);
-        QCOMPARE(listTexts(places()), (QStringList{"えきまえ", "カフェ", "こうえん"}));
+        QCOMPARE(listTexts(places()),
+                 (QStringList{QStringLiteral("えきまえ"), QStringLiteral("カフェ"),
+                              QStringLiteral("こうえん")}));
         QCOMPARE(selectedRow(), -1);
 
         // Asked again, the question counts both.
         press(1);
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         verifyBox(f->dialogs.boxes[2], deleteQuestion(QStringLiteral("カフェ"), 2),
                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         QCOMPARE(storedPeople(),
@@ -727,7 +743,8 @@ private slots:
         press(0); // えきまえ
         pressBelowTheLastPlace();
         QCOMPARE(selectedRow(), 0);
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         QCOMPARE(box()->text(), QStringLiteral("えきまえ"));
         f->dialogs.answer(QMessageBox::Yes);
         if (command == u"Cmd_Upd") {
@@ -762,10 +779,11 @@ private slots:
 
         press(0);
         key(Qt::Key_Down); // カフェ, not picked
-        QCOMPARE(listTexts(people()), (QStringList{"みか ( 佐藤 美香 ) ", "けんじ"}));
+        QCOMPARE(listTexts(people()),
+                 (QStringList{QStringLiteral("みか ( 佐藤 美香 ) "), QStringLiteral("けんじ")}));
         pressBelowTheLastPlace();
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(listTexts(people()), QStringList{"あや"});
+        QCOMPARE(listTexts(people()), QStringList{QStringLiteral("あや")});
         QCOMPARE(box()->text(), QStringLiteral("カフェ"));
         QCOMPARE(d->focusWidget(), box());
 
@@ -799,7 +817,7 @@ private slots:
         QVERIFY(!nickName->text().isEmpty());
         press(0); // えきまえ: みか and けんじ
         f->dialogs.answer(QMessageBox::Yes);
-        click("Cmd_Del");
+        click(QStringLiteral("Cmd_Del"));
         QCOMPARE(f->dialogs.texts(), QStringList{deleteQuestion(QStringLiteral("えきまえ"), 2)});
         QCOMPARE(nickName->text(), shown);
         if (shown.isEmpty()) {
@@ -859,8 +877,11 @@ private slots:
         verifyBox(f->dialogs.boxes[1], message + u'\n' + DiskFull, QMessageBox::Critical);
         QCOMPARE(storedPlaces(), placesBefore);
         QCOMPARE(storedPeople(), peopleBefore);
-        QCOMPARE(listTexts(places()), (QStringList{"あとから", "えきまえ", "カフェ", "こうえん"}));
-        QCOMPARE(listTexts(codes()), (QStringList{"8", "1", "2", "5"}));
+        QCOMPARE(listTexts(places()),
+                 (QStringList{QStringLiteral("あとから"), QStringLiteral("えきまえ"),
+                              QStringLiteral("カフェ"), QStringLiteral("こうえん")}));
+        QCOMPARE(listTexts(codes()), (QStringList{QStringLiteral("8"), QStringLiteral("1"),
+                                                  QStringLiteral("2"), QStringLiteral("5")}));
         QCOMPARE(selectedRow(), -1);
         QCOMPARE(people()->count(), 0);
         QCOMPARE(box()->text(), typed.isEmpty() ? QStringLiteral("カフェ") : typed);
@@ -880,7 +901,7 @@ private slots:
     {
         open();
         press(0);
-        click("Cmd_Clear");
+        click(QStringLiteral("Cmd_Clear"));
         QVERIFY(box()->text().isEmpty());
         QCOMPARE(d->focusWidget(), box());
         QCOMPARE(selectedRow(), 0);
@@ -906,29 +927,31 @@ private slots:
         QVERIFY(w);
         w->Cmb_ContactPosition->setCurrentIndex(2); // カフェ
         w->Cmb_ContactPosition_Click();
-        QCOMPARE(listTexts(w->Lst_Name), QStringList{"あや"});
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("あや")});
 
         d = w->makePlaceManager();
         d->show();
         if (change) {
             box()->setText(QStringLiteral("みなと"));
             f->dialogs.answer(QMessageBox::Yes);
-            click("Cmd_Add");
+            click(QStringLiteral("Cmd_Add"));
         }
         if (how == u"button")
-            click("Cmd_Close");
+            click(QStringLiteral("Cmd_Close"));
         else
             d->close();
         QVERIFY(!d->isVisible());
 
-        QStringList places = {"全て", "えきまえ", "カフェ", "こうえん"};
+        QStringList places = {QStringLiteral("全て"), QStringLiteral("えきまえ"),
+                              QStringLiteral("カフェ"), QStringLiteral("こうえん")};
         if (change)
             places << QStringLiteral("みなと");
         QCOMPARE(comboTexts(w->Cmb_ContactPosition), places);
         QCOMPARE(w->Cmb_ContactPosition->currentIndex(), 0);
         QCOMPARE(w->selectedPlaceCode(), AllPlacesCode);
         // Everybody of the current sex filter: the women of every place.
-        QCOMPARE(listTexts(w->Lst_Name), (QStringList{"あや", "みか ( 佐藤 美香 ) "}));
+        QCOMPARE(listTexts(w->Lst_Name),
+                 (QStringList{QStringLiteral("あや"), QStringLiteral("みか ( 佐藤 美香 ) ")}));
     }
 
     void escapeDoesNotClose()
@@ -949,14 +972,17 @@ private slots:
         whenOpens<Frm_ContactPosition>([&](Frm_ContactPosition* dialog) {
             ran = true;
             QCOMPARE(listTexts(dialog->Lst_ContactPosition),
-                     (QStringList{"えきまえ", "カフェ", "こうえん"}));
+                     (QStringList{QStringLiteral("えきまえ"), QStringLiteral("カフェ"),
+                                  QStringLiteral("こうえん")}));
             dialog->close();
         });
         // The handshake button, clicked as a person clicks it.
         QTest::mouseClick(w->Cmd_ContactPosition, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(w->Cmb_ContactPosition->currentIndex(), 0);
-        QCOMPARE(listTexts(w->Lst_Name), (QStringList{"あや", "けんじ", "みか ( 佐藤 美香 ) "}));
+        QCOMPARE(listTexts(w->Lst_Name),
+                 (QStringList{QStringLiteral("あや"), QStringLiteral("けんじ"),
+                              QStringLiteral("みか ( 佐藤 美香 ) ")}));
     }
 };
 

@@ -36,8 +36,10 @@ const QString CancelQuestion = QStringLiteral("設定は更新されませんが
 
 // The seven values that saving writes, section and key.
 const QList<std::pair<QString, QString>> SavedKeys = {
-    {Security, "Seq"},    {Security, "Pass"},    {Startup, "MailFPath"}, {Startup, "MailFName"},
-    {Startup, "MailAdd"}, {Startup, "WWWFPath"}, {Startup, "WWWFName"}};
+    {Security, QStringLiteral("Seq")},      {Security, QStringLiteral("Pass")},
+    {Startup, QStringLiteral("MailFPath")}, {Startup, QStringLiteral("MailFName")},
+    {Startup, QStringLiteral("MailAdd")},   {Startup, QStringLiteral("WWWFPath")},
+    {Startup, QStringLiteral("WWWFName")}};
 
 void touch(const QString& path, bool executable)
 {
@@ -175,8 +177,8 @@ private slots:
             QVERIFY2(control->isVisible(), name);
             QCOMPARE(frameOf(control), QString::fromUtf8(frame));
         }
-        QCOMPARE(dlg->findChild<QComboBox*>("Dr1"), dlg->Dr1);
-        QCOMPARE(dlg->findChild<QListWidget*>("File2"), dlg->File2);
+        QCOMPARE(dlg->findChild<QComboBox*>(QStringLiteral("Dr1")), dlg->Dr1);
+        QCOMPARE(dlg->findChild<QListWidget*>(QStringLiteral("File2")), dlg->File2);
         QCOMPARE(dlg->mailChooser()->pattern(), QStringLiteral("*.exe"));
         QCOMPARE(dlg->browserChooser()->pattern(), QStringLiteral("*.exe"));
 
@@ -186,8 +188,10 @@ private slots:
         QCOMPARE(dlg->Txt_MailAdd->text(), QStringLiteral("mailto:"));
 
         const QList<std::tuple<QLineEdit*, QString, QString>> passwords = {
-            {dlg->Txt_Pass, "パスワード：", "パスワードを入力してください。"},
-            {dlg->Txt_Pass2, "パスワードの確認：", "パスワードをもう一度入力してください。"},
+            {dlg->Txt_Pass, QStringLiteral("パスワード："),
+             QStringLiteral("パスワードを入力してください。")},
+            {dlg->Txt_Pass2, QStringLiteral("パスワードの確認："),
+             QStringLiteral("パスワードをもう一度入力してください。")},
         };
         for (const auto& [box, label, tip] : passwords) {
             QLabel* caption = nullptr;
@@ -207,8 +211,8 @@ private slots:
         }
 
         const QList<std::tuple<QToolButton*, QString, Artwork::Picture>> buttons = {
-            {dlg->Cmd_OK, "更　新", Artwork::Picture::Ok},
-            {dlg->Cmd_Cancel, "Cancel", Artwork::Picture::Cancel},
+            {dlg->Cmd_OK, QStringLiteral("更　新"), Artwork::Picture::Ok},
+            {dlg->Cmd_Cancel, QStringLiteral("Cancel"), Artwork::Picture::Cancel},
         };
         for (const auto& [button, caption, picture] : buttons) {
             QCOMPARE(button->text(), caption);
@@ -317,13 +321,15 @@ private slots:
 
         const QString wwwFolder = on ? programs : QDir::cleanPath(QDir::currentPath());
         const QString wwwFile = on ? QStringLiteral("browser") : QString();
-        QCOMPARE(f->setting(Security, "Seq"), on ? QStringLiteral("-1") : QStringLiteral("0"));
-        QCOMPARE(f->setting(Security, "Pass"), hash); // the same hash, not a new one
-        QCOMPARE(f->setting(Startup, "MailFPath"), mailFolder);
-        QCOMPARE(f->setting(Startup, "MailFName"), mailFile);
-        QCOMPARE(f->setting(Startup, "MailAdd"), QStringLiteral("mailto:"));
-        QCOMPARE(f->setting(Startup, "WWWFPath"), wwwFolder);
-        QCOMPARE(f->setting(Startup, "WWWFName"), wwwFile);
+        QCOMPARE(f->setting(Security, QStringLiteral("Seq")),
+                 on ? QStringLiteral("-1") : QStringLiteral("0"));
+        // The same hash, not a new one.
+        QCOMPARE(f->setting(Security, QStringLiteral("Pass")), hash);
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFPath")), mailFolder);
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFName")), mailFile);
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailAdd")), QStringLiteral("mailto:"));
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFPath")), wwwFolder);
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFName")), wwwFile);
 
         QCOMPARE(f->state.SeqText, on ? QStringLiteral("-1") : QStringLiteral("0"));
         QCOMPARE(f->state.Password, hash);
@@ -392,25 +398,33 @@ private slots:
     {
         QFETCH(QString, action);
         // Switched on, except where the row switches it on.
-        f->setSetting(Security, QStringLiteral("Seq"), action == u"行う" ? "0" : "-1");
+        f->setSetting(Security, QStringLiteral("Seq"),
+                      action == u"行う" ? QStringLiteral("0") : QStringLiteral("-1"));
         f->state.MailFPath = programs;
         f->state.WWWFPath = programs;
         open();
         dlg->WK_Up = false;
         const std::map<QString, std::function<void()>> actions = {
-            {"nothing", [] {}},
-            {"行う", [&] { QTest::mouseClick(dlg->Op_1, Qt::LeftButton); }},
-            {"行わない", [&] { QTest::mouseClick(dlg->Op_2, Qt::LeftButton); }},
-            {"key in the password", [&] { QTest::keyClick(dlg->Txt_Pass, Qt::Key_Left); }},
-            {"key in the confirmation", [&] { QTest::keyClick(dlg->Txt_Pass2, Qt::Key_Left); }},
-            {"character in the prefix", [&] { QTest::keyClick(dlg->Txt_MailAdd, 'x'); }},
-            {"drive", [&] { dlg->Dr1->setCurrentIndex(dlg->Dr1->findData(stick)); }},
-            {"folder", [&] { QVERIFY(dlg->mailChooser()->setOpenFolder(f->programDir())); }},
-            {"file", [&] { clickEntry(dlg->File1, QStringLiteral("mailer")); }},
-            {"browser drive", [&] { dlg->Dr2->setCurrentIndex(dlg->Dr2->findData(stick)); }},
-            {"browser folder",
+            {QStringLiteral("nothing"), [] {}},
+            {QStringLiteral("行う"), [&] { QTest::mouseClick(dlg->Op_1, Qt::LeftButton); }},
+            {QStringLiteral("行わない"), [&] { QTest::mouseClick(dlg->Op_2, Qt::LeftButton); }},
+            {QStringLiteral("key in the password"),
+             [&] { QTest::keyClick(dlg->Txt_Pass, Qt::Key_Left); }},
+            {QStringLiteral("key in the confirmation"),
+             [&] { QTest::keyClick(dlg->Txt_Pass2, Qt::Key_Left); }},
+            {QStringLiteral("character in the prefix"),
+             [&] { QTest::keyClick(dlg->Txt_MailAdd, 'x'); }},
+            {QStringLiteral("drive"),
+             [&] { dlg->Dr1->setCurrentIndex(dlg->Dr1->findData(stick)); }},
+            {QStringLiteral("folder"),
+             [&] { QVERIFY(dlg->mailChooser()->setOpenFolder(f->programDir())); }},
+            {QStringLiteral("file"), [&] { clickEntry(dlg->File1, QStringLiteral("mailer")); }},
+            {QStringLiteral("browser drive"),
+             [&] { dlg->Dr2->setCurrentIndex(dlg->Dr2->findData(stick)); }},
+            {QStringLiteral("browser folder"),
              [&] { QVERIFY(dlg->browserChooser()->setOpenFolder(f->programDir())); }},
-            {"browser file", [&] { clickEntry(dlg->File2, QStringLiteral("browser")); }},
+            {QStringLiteral("browser file"),
+             [&] { clickEntry(dlg->File2, QStringLiteral("browser")); }},
         };
         // A drive with a disk in it: its root opens without a message.
         if (action.endsWith(u"drive")) {
@@ -429,7 +443,7 @@ private slots:
             // Nothing changed: Cancel closes without asking and 更新 without saving.
             QTest::mouseClick(dlg->Cmd_OK, Qt::LeftButton);
             QVERIFY(f->dialogs.boxes.isEmpty());
-            QCOMPARE(f->setting(Startup, "MailFPath"), std::nullopt);
+            QCOMPARE(f->setting(Startup, QStringLiteral("MailFPath")), std::nullopt);
         }
         QVERIFY(!dlg->isVisible());
     }
@@ -485,10 +499,10 @@ private slots:
         } else {
             QCOMPARE(dlg->Txt_Pass2->text(), pass2);
         }
-        QCOMPARE(f->setting(Security, "Pass"),
+        QCOMPARE(f->setting(Security, QStringLiteral("Pass")),
                  stored.isEmpty() ? std::nullopt : std::optional(storedValue));
-        QVERIFY(!f->setting(Security, "Seq"));
-        QVERIFY(!f->setting(Startup, "MailFPath"));
+        QVERIFY(!f->setting(Security, QStringLiteral("Seq")));
+        QVERIFY(!f->setting(Startup, QStringLiteral("MailFPath")));
         QVERIFY(f->state.Password.isEmpty());
         QVERIFY(!w->Cmd_Sec->isEnabled());
         dlg->close();
@@ -561,7 +575,8 @@ private slots:
         QCOMPARE(f->dialogs.texts(), QStringList{SaveQuestion});
         QVERIFY(!dlg->isVisible());
 
-        const QString saved = f->setting(Security, "Pass").value_or(QStringLiteral("(absent)"));
+        const QString saved =
+            f->setting(Security, QStringLiteral("Pass")).value_or(QStringLiteral("(absent)"));
         if (verifies.isEmpty()) {
             QCOMPARE(saved, storedValue);
         } else {
@@ -569,7 +584,8 @@ private slots:
             QVERIFY(Password::verify(verifies, saved));
             QVERIFY(!Password::verify(verifies + u'x', saved));
         }
-        QCOMPARE(f->setting(Security, "Seq"), on ? QStringLiteral("-1") : QStringLiteral("0"));
+        QCOMPARE(f->setting(Security, QStringLiteral("Seq")),
+                 on ? QStringLiteral("-1") : QStringLiteral("0"));
         QCOMPARE(f->state.SeqText, on ? QStringLiteral("-1") : QStringLiteral("0"));
         QCOMPARE(f->state.Password, on ? saved : QString());
         QCOMPARE(w->Cmd_Sec->isEnabled(), on);
@@ -708,10 +724,10 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(dlg->Cmd_OK, Qt::LeftButton);
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(f->setting(Startup, "MailFPath"), expected);
-        QCOMPARE(f->setting(Startup, "MailFName"), selected);
-        QCOMPARE(f->setting(Startup, "WWWFPath"), expected);
-        QCOMPARE(f->setting(Startup, "WWWFName"),
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFPath")), expected);
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFName")), selected);
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFPath")), expected);
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFName")),
                  inPrograms ? QStringLiteral("browser") : QString());
         QCOMPARE(f->state.MailFPath, expected);
         QCOMPARE(f->state.MailFName, selected);
@@ -742,11 +758,11 @@ private slots:
         f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(dlg->Cmd_OK, Qt::LeftButton);
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(f->setting(Startup, "MailFPath"), programs);
-        QCOMPARE(f->setting(Startup, "MailFName"), QStringLiteral("mailer"));
-        QCOMPARE(f->setting(Startup, "MailAdd"), QStringLiteral("mail -s "));
-        QCOMPARE(f->setting(Startup, "WWWFPath"), programs);
-        QCOMPARE(f->setting(Startup, "WWWFName"), QStringLiteral("browser"));
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFPath")), programs);
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailFName")), QStringLiteral("mailer"));
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailAdd")), QStringLiteral("mail -s "));
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFPath")), programs);
+        QCOMPARE(f->setting(Startup, QStringLiteral("WWWFName")), QStringLiteral("browser"));
         QCOMPARE(f->state.MailFName, QStringLiteral("mailer"));
         QCOMPARE(f->state.MailAdd, QStringLiteral("mail -s "));
         QCOMPARE(f->state.WWWFName, QStringLiteral("browser"));
@@ -773,7 +789,7 @@ private slots:
         QTest::keyClick(dlg->Txt_MailAdd, Qt::Key_Delete);
         f->dialogs.answer(QMessageBox::Yes);
         QTest::mouseClick(dlg->Cmd_OK, Qt::LeftButton);
-        QCOMPARE(f->setting(Startup, "MailAdd"), QString());
+        QCOMPARE(f->setting(Startup, QStringLiteral("MailAdd")), QString());
         QCOMPARE(f->state.MailAdd, QString());
         open();
         QCOMPARE(dlg->Txt_MailAdd->text(), QStringLiteral("mailto:"));

@@ -198,23 +198,29 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QStringList>("birthdays");
         QTest::addColumn<QStringList>("announced");
-        const QStringList two = {"1980/12/13", "2001-12-13", "", "1980/12/14"};
+        const QStringList two = {QStringLiteral("1980/12/13"), QStringLiteral("2001-12-13"),
+                                 QStringLiteral(""), QStringLiteral("1980/12/14")};
         QTest::newRow("two today, others not")
-            << QDate(2026, 12, 13) << two << QStringList{"p0", "p1"};
+            << QDate(2026, 12, 13) << two
+            << QStringList{QStringLiteral("p0"), QStringLiteral("p1")};
         QTest::newRow("nobody") << QDate(2026, 12, 12) << two << QStringList{};
-        const QStringList leap = {"2000/02/29", "1999/03/01"};
+        const QStringList leap = {QStringLiteral("2000/02/29"), QStringLiteral("1999/03/01")};
         QTest::newRow("29 February on a leap day")
-            << QDate(2024, 2, 29) << leap << QStringList{"p0"};
+            << QDate(2024, 2, 29) << leap << QStringList{QStringLiteral("p0")};
         QTest::newRow("no 29 February in a common year")
             << QDate(2025, 2, 28) << leap << QStringList{};
-        QTest::newRow("1 March in a common year") << QDate(2025, 3, 1) << leap << QStringList{"p1"};
+        QTest::newRow("1 March in a common year")
+            << QDate(2025, 3, 1) << leap << QStringList{QStringLiteral("p1")};
         QTest::newRow("era form and garbage")
-            << QDate(2026, 3, 25) << QStringList{"昭和55年3月25日", "not a date", "3/25"}
-            << QStringList{"p0"};
+            << QDate(2026, 3, 25)
+            << QStringList{QStringLiteral("昭和55年3月25日"), QStringLiteral("not a date"),
+                           QStringLiteral("3/25")}
+            << QStringList{QStringLiteral("p0")};
         QTest::newRow("full-width digits, mixed too")
             << QDate(2026, 12, 13)
-            << QStringList{"１９８０／１２／１３", "1980/１2/1３", "1980/12/31", "1990-12-13"}
-            << QStringList{"p0", "p1", "p3"};
+            << QStringList{QStringLiteral("１９８０／１２／１３"), QStringLiteral("1980/１2/1３"),
+                           QStringLiteral("1980/12/31"), QStringLiteral("1990-12-13")}
+            << QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p3")};
     }
     void birthdays()
     {
@@ -420,17 +426,20 @@ private slots:
     // the program's own temporary names only.
     void leftoversRemovedAtStart()
     {
-        const QStringList ours = {"Memora_.mdb",
-                                  "Memora_.mdb-journal",
-                                  "Memora.mdb.restoring",
-                                  "Memora.mdb.restoring-journal",
-                                  "Memora.bak.tmp-a1B2c3",
-                                  "Memora.mdb.restoring.tmp-XyZ123",
-                                  "Memora_.mdb.tmp-000000",
-                                  "Memora.csv.tmp-Q9w8E7"};
-        const QStringList others = {"Memora.bak", "Memora.mdb.damaged-20260101-120000",
-                                    "Memora.bak.tmp-longer-name", "Memora.csv", "memo.txt"};
-        QVERIFY(QFile::copy(f->path(QStringLiteral("Memora.mdb")), f->path("Memora.bak")));
+        const QStringList ours = {QStringLiteral("Memora_.mdb"),
+                                  QStringLiteral("Memora_.mdb-journal"),
+                                  QStringLiteral("Memora.mdb.restoring"),
+                                  QStringLiteral("Memora.mdb.restoring-journal"),
+                                  QStringLiteral("Memora.bak.tmp-a1B2c3"),
+                                  QStringLiteral("Memora.mdb.restoring.tmp-XyZ123"),
+                                  QStringLiteral("Memora_.mdb.tmp-000000"),
+                                  QStringLiteral("Memora.csv.tmp-Q9w8E7")};
+        const QStringList others = {QStringLiteral("Memora.bak"),
+                                    QStringLiteral("Memora.mdb.damaged-20260101-120000"),
+                                    QStringLiteral("Memora.bak.tmp-longer-name"),
+                                    QStringLiteral("Memora.csv"), QStringLiteral("memo.txt")};
+        QVERIFY(QFile::copy(f->path(QStringLiteral("Memora.mdb")),
+                            f->path(QStringLiteral("Memora.bak"))));
         for (const QString& name : ours + others)
             if (!QFile::exists(f->path(name)))
                 writeBytes(f->path(name), "x");
