@@ -4,6 +4,7 @@
 //
 // Every text here is invented. Mail and web addresses use the example domains only, and every
 // character is one that Shift_JIS can hold, so the CSV export has nothing to stumble over.
+#include "core/PersonFields.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -1005,6 +1006,63 @@ bool step(sqlite3_stmt* statement)
     return done;
 }
 
+// What the generator made for one field of a person.
+QVariant valueOf(const Generator::Contact& c, Field field)
+{
+    switch (field) {
+    case Field::Id:
+        return c.id;
+    case Field::NickName:
+        return c.nickName;
+    case Field::Sex:
+        return c.sex;
+    case Field::Place:
+        return c.place;
+    case Field::ContactEtc:
+        return c.contactEtc;
+    case Field::Name:
+        return c.name;
+    case Field::Furigana:
+        return c.furigana;
+    case Field::Tel:
+        return c.tel;
+    case Field::PHS:
+        return c.phs;
+    case Field::PB:
+        return c.pb;
+    case Field::Handy:
+        return c.handy;
+    case Field::Yubin:
+        return c.yubin;
+    case Field::Address:
+        return c.address;
+    case Field::MailAddress:
+        return c.mail;
+    case Field::MailAddress2:
+        return c.mail2;
+    case Field::HP:
+        return c.hp;
+    case Field::HP2:
+        return c.hp2;
+    case Field::Birthday:
+        return c.birthday;
+    case Field::Bikou:
+        return c.bikou;
+    case Field::Image0:
+        return c.image0;
+    case Field::Image1:
+        return c.image1;
+    case Field::Image2:
+        return c.image2;
+    case Field::InsertTime:
+        return c.inserted;
+    case Field::LastUpdateTime:
+        return c.updated;
+    default:
+        return QString();
+    }
+}
+
 bool fill(const QString& path, const QStringList& places,
           const std::vector<Generator::Contact>& contacts, QString* error)
 {
@@ -1017,12 +1075,19 @@ bool fill(const QString& path, const QStringList& places,
         return failed();
     sqlite3_stmt* place = db.prepare(
         "INSERT INTO TB_ContactPosition (ContactPositionCD , ContactPositionNM) VALUES (? , ?)");
+    // Every column of the table of a person's fields; one the generator has no value for
+    // gets the empty text.
+    QStringList columns;
+    QStringList marks;
+    for (const FieldInfo& f : personFields()) {
+        columns << QLatin1String(f.column);
+        marks << QStringLiteral("?");
+    }
     sqlite3_stmt* person = db.prepare(
-        "INSERT INTO TB_MstData (ID , NickName , Sex , ContactPositionCD , ContactEtc , Name , "
-        "Furigana , Tel , PHS , PB , Handy , Yubin , Address , MailAddress , MailAddress2 , HP , "
-        "HP2 , Birthday , Bikou , Image0 , Image1 , Image2 , InsertTime , LastUpdateTime) "
-        "VALUES (? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , ? , "
-        "? , ? , ? , ?)");
+        (QStringLiteral("INSERT INTO TB_MstData (") + columns.join(QStringLiteral(" , ")) +
+         QStringLiteral(") VALUES (") + marks.join(QStringLiteral(" , ")) + u')')
+            .toUtf8()
+            .constData());
     if (!place || !person)
         return failed();
     for (int i = 0; i < places.size(); ++i) {
@@ -1033,15 +1098,13 @@ bool fill(const QString& path, const QStringList& places,
     }
     for (const Generator::Contact& c : contacts) {
         int column = 1;
-        sqlite3_bind_int(person, column++, c.id);
-        bindText(person, column++, c.nickName);
-        sqlite3_bind_int(person, column++, c.sex);
-        sqlite3_bind_int(person, column++, c.place);
-        for (const QString* text : {&c.contactEtc, &c.name,   &c.furigana, &c.tel,      &c.phs,
-                                    &c.pb,         &c.handy,  &c.yubin,    &c.address,  &c.mail,
-                                    &c.mail2,      &c.hp,     &c.hp2,      &c.birthday, &c.bikou,
-                                    &c.image0,     &c.image1, &c.image2,   &c.inserted, &c.updated})
-            bindText(person, column++, *text);
+        for (const FieldInfo& f : personFields()) {
+            const QVariant value = valueOf(c, f.field);
+            if (value.typeId() == QMetaType::Int)
+                sqlite3_bind_int(person, column++, value.toInt());
+            else
+                bindText(person, column++, value.toString());
+        }
         if (!step(person))
             return failed();
     }

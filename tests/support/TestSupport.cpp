@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "core/Clock.h"
+#include "core/PersonFields.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"
 #include "platform/Dialogs.h"
@@ -195,27 +196,42 @@ void AppFixture::addPlace(int code, const QString& name) const
 
 void AppFixture::addContact(const ContactRow& c) const
 {
-    static const QStringList textColumns = {
-        QStringLiteral("ContactEtc"),  QStringLiteral("Furigana"),
-        QStringLiteral("Tel"),         QStringLiteral("PHS"),
-        QStringLiteral("PB"),          QStringLiteral("Handy"),
-        QStringLiteral("Yubin"),       QStringLiteral("Address"),
-        QStringLiteral("MailAddress"), QStringLiteral("MailAddress2"),
-        QStringLiteral("HP"),          QStringLiteral("HP2"),
-        QStringLiteral("Bikou"),       QStringLiteral("Image0"),
-        QStringLiteral("Image1"),      QStringLiteral("Image2"),
-        QStringLiteral("InsertTime"),  QStringLiteral("LastUpdateTime")};
-    QStringList columns = {QStringLiteral("ID"),   QStringLiteral("NickName"),
-                           QStringLiteral("Sex"),  QStringLiteral("ContactPositionCD"),
-                           QStringLiteral("Name"), QStringLiteral("Birthday")};
-    QVariantList values = {c.id, c.nickName, c.sex, c.place, c.name, c.birthday};
-    for (const QString& col : textColumns) {
-        columns << col;
-        values << c.other.value(col, QString());
-    }
+    // Every column of the table of a person's fields: the row's own members, then what
+    // `other` names, else the empty text.
+    QStringList columns;
     QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
+    QVariantList values;
+    for (const FieldInfo& f : personFields()) {
+        const QString column = QLatin1String(f.column);
+        columns << column;
         marks << QStringLiteral("?");
+        switch (f.field) {
+        case Field::Id:
+            values << c.id;
+            break;
+        case Field::NickName:
+            values << c.nickName;
+            break;
+        case Field::Sex:
+            values << c.sex;
+            break;
+        case Field::Place:
+            values << c.place;
+            break;
+        case Field::Name:
+            values << c.name;
+            break;
+        case Field::Birthday:
+            values << c.birthday;
+            break;
+        default:
+            values << c.other.value(column, QString());
+        }
+    }
+    for (const QString& named : c.other.keys()) {
+        if (!columns.contains(named))
+            qFatal("no column %s in the people's table", qPrintable(named));
+    }
     exec(QStringLiteral("INSERT INTO TB_MstData (") + columns.join(u',') +
              QStringLiteral(") VALUES (") + marks.join(u',') + u')',
          values);
