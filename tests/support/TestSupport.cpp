@@ -12,6 +12,7 @@
 #include "ui/main/Frm_Main.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -275,6 +276,34 @@ void verifyNothingLeftOver(const AppFixture& fixture)
             QFAIL(qPrintable(QStringLiteral("window left open: ") + w->objectName() + u' ' +
                              w->windowTitle()));
     }
+}
+
+QString makePicture(const QString& path, const QSize& size, const QColor& colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    const char* format =
+        path.endsWith(QStringLiteral(".GIF"), Qt::CaseInsensitive) ? "BMP" : nullptr;
+    if (!img.save(path, format))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList silentControls(QWidget* window)
+{
+    QStringList silent;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->metaObject() == &QWidget::staticMetaObject ||
+            widget->inherits("QScrollBar") || widget->inherits("QMenuBar") ||
+            widget->objectName().startsWith(u"qt_"))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        if (!a || (a->text(QAccessible::Name).trimmed().isEmpty() &&
+                   a->text(QAccessible::Description).trimmed().isEmpty()))
+            silent << QString::fromUtf8(widget->metaObject()->className()) +
+                          (u' ' + widget->objectName());
+    }
+    return silent;
 }
 
 void damageATablePage(const QString& path)

@@ -15,6 +15,8 @@
 #include <source_location>
 
 class Frm_Main;
+class QColor;
+class QSize;
 
 // One message or input box as the user would have seen it.
 struct RecordedBox {
@@ -112,6 +114,15 @@ void verifyNothingLeftOver(const AppFixture& fixture);
 QStringList listTexts(const class ContactList* list);
 
 // Builds a database file in the layout of an earlier version (meeting-place names 50 wide).
+// A picture file of a size and colour. Qt writes no GIF: under that name a bitmap, which the
+// reader recognises by its content.
+QString makePicture(const QString& path, const QSize& size, const QColor& colour);
+
+// The controls of a window that a screen reader could not tell: shown, yet with neither an
+// accessible name nor a description (plain containers, scroll bars, the menu bar and Qt's own
+// inner widgets aside), as "class objectName".
+QStringList silentControls(QWidget* window);
+
 // Spoils one b-tree page of a database file (the page type of the people table's first page):
 // the file still opens and holds both tables, and only the integrity check reports the page.
 void damageATablePage(const QString& path);

@@ -25,16 +25,6 @@ namespace
 const QString Missing =
     QStringLiteral("ファイルが削除されているか移動しています。\nデータを修正します。");
 
-// A picture file of a known size and colour.
-QString makePicture(const QString& path, const QSize& size, const QColor& colour)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    if (!img.save(path))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 QColor centreColour(const QLabel* label)
 {
     const QImage img = label->pixmap().toImage();

@@ -200,19 +200,6 @@ void dropText(QWidget* field, const QString& text)
     QCoreApplication::sendEvent(surface, &drop);
 }
 
-// A small picture file. Qt writes no GIF: under that name a bitmap, which the reader
-// recognises by its content.
-QString makePicture(const QString& path, const QColor& colour)
-{
-    QImage img(QSize(40, 30), QImage::Format_RGB32);
-    img.fill(colour);
-    const char* format =
-        path.endsWith(QStringLiteral(".GIF"), Qt::CaseInsensitive) ? "BMP" : nullptr;
-    if (!img.save(path, format))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 // Presses a button (or an option) of a window with the mouse.
 void press(QWidget* window, const QString& name)
 {
@@ -397,7 +384,7 @@ private slots:
     // while somebody is on the card, and 追加 pressed there inserts a new row.
     void addFromTheMenu()
     {
-        const QString photo = makePicture(f->path(QStringLiteral("p.bmp")), Qt::red);
+        const QString photo = makePicture(f->path(QStringLiteral("p.bmp")), {40, 30}, Qt::red);
         f->addContact({.id = 8,
                        .nickName = QStringLiteral("はち"),
                        .sex = 1,
@@ -698,9 +685,9 @@ private slots:
         QFETCH(QStringList, expected);
         const QString photos = f->path(QStringLiteral("写真"));
         QVERIFY(QDir().mkdir(photos));
-        makePicture(photos + QStringLiteral("/a.jpg"), Qt::red);
-        makePicture(photos + QStringLiteral("/B.GIF"), Qt::green);
-        makePicture(photos + QStringLiteral("/d.bmp"), Qt::yellow);
+        makePicture(photos + QStringLiteral("/a.jpg"), {40, 30}, Qt::red);
+        makePicture(photos + QStringLiteral("/B.GIF"), {40, 30}, Qt::green);
+        makePicture(photos + QStringLiteral("/d.bmp"), {40, 30}, Qt::yellow);
         auto inPhotos = [&](const QString& name) {
             return name.isEmpty() ? QString() : photos + u'/' + name;
         };
@@ -1422,19 +1409,7 @@ private slots:
     void everyControlIsNamedForScreenReaders()
     {
         add([&](Frm_R* ed) {
-            QStringList silent;
-            for (QWidget* widget : ed->findChildren<QWidget*>()) {
-                if (!widget->isVisibleTo(ed) ||
-                    widget->metaObject() == &QWidget::staticMetaObject ||
-                    widget->inherits("QScrollBar") || widget->objectName().startsWith(u"qt_"))
-                    continue;
-                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
-                QVERIFY(a);
-                if (a->text(QAccessible::Name).trimmed().isEmpty() &&
-                    a->text(QAccessible::Description).trimmed().isEmpty())
-                    silent << QString::fromUtf8(widget->metaObject()->className()) +
-                                  (u' ' + widget->objectName());
-            }
+            const QStringList silent = silentControls(ed);
             QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
             ed->close();
         });

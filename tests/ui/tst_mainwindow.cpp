@@ -502,19 +502,7 @@ private slots:
     void everyControlIsNamedForScreenReaders()
     {
         showWindow();
-        QStringList silent;
-        for (QWidget* widget : w->findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(w) || widget->metaObject() == &QWidget::staticMetaObject ||
-                qobject_cast<QScrollBar*>(widget) || widget->inherits("QMenuBar") ||
-                widget->objectName().startsWith(u"qt_"))
-                continue;
-            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
-            QVERIFY(a);
-            if (a->text(QAccessible::Name).trimmed().isEmpty() &&
-                a->text(QAccessible::Description).trimmed().isEmpty())
-                silent << QString::fromUtf8(widget->metaObject()->className()) +
-                              (u' ' + widget->objectName());
-        }
+        const QStringList silent = silentControls(w);
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u',')));
     }
 

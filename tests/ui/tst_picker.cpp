@@ -25,18 +25,6 @@ const QString Missing =
 const QString DeleteQuestion =
     QStringLiteral("写真を削除しますがよろしいですか？\n（実際のファイルは削除されません。）");
 
-QString makePicture(const QString& path, const QColor& colour)
-{
-    QImage img(QSize(40, 30), QImage::Format_RGB32);
-    img.fill(colour);
-    // Qt writes no GIF: a bitmap under that name, which the reader recognises by content.
-    const char* format =
-        path.endsWith(QStringLiteral(".GIF"), Qt::CaseInsensitive) ? "BMP" : nullptr;
-    if (!img.save(path, format))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 QColor centreColour(const QLabel* label)
 {
     const QImage img = label->pixmap().toImage();
@@ -92,10 +80,10 @@ private slots:
         emptied.clear();
         photos = f->path(QStringLiteral("写真"));
         QDir().mkdir(photos);
-        makePicture(photos + QStringLiteral("/a.jpg"), Qt::red);
-        makePicture(photos + QStringLiteral("/B.GIF"), Qt::green);
-        makePicture(photos + QStringLiteral("/c.png"), Qt::blue);
-        makePicture(photos + QStringLiteral("/d.bmp"), Qt::yellow);
+        makePicture(photos + QStringLiteral("/a.jpg"), {40, 30}, Qt::red);
+        makePicture(photos + QStringLiteral("/B.GIF"), {40, 30}, Qt::green);
+        makePicture(photos + QStringLiteral("/c.png"), {40, 30}, Qt::blue);
+        makePicture(photos + QStringLiteral("/d.bmp"), {40, 30}, Qt::yellow);
     }
     void cleanup()
     {
