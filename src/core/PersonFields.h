@@ -33,11 +33,13 @@ enum class Field {
     InsertTime,
     LastUpdateTime,
 };
-inline constexpr int FieldCount = 24;
+// LastUpdateTime stays the last field: the count follows from it.
+inline constexpr int FieldCount = int(Field::LastUpdateTime) + 1;
 
 // Everything the program knows of one field: the table's column, what the editor accepts and
-// how it names the field, and where the export writes it. Adding a field is one line in the
-// table behind personFields().
+// how it names the field. Adding a field is its name in the enumeration above and its row in
+// the table behind personFields() (the compiler checks that each row stands in its place);
+// the export's columns, and the editor's layout, say where it is shown.
 struct FieldInfo {
     Field field;
     const char* column;      // the column of TB_MstData
