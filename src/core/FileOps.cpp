@@ -45,7 +45,23 @@ std::optional<mode_t> modeOf(const QByteArray& path)
     return st.st_mode & 07777;
 }
 
+std::unique_ptr<FileOps>& currentOps()
+{
+    static std::unique_ptr<FileOps> ops = std::make_unique<FileOps>();
+    return ops;
+}
+
 } // namespace
+
+FileOps& FileOps::current()
+{
+    return *currentOps();
+}
+
+void FileOps::use(std::unique_ptr<FileOps> ops)
+{
+    currentOps() = ops ? std::move(ops) : std::make_unique<FileOps>();
+}
 
 ssize_t FileOps::writeSome(int fd, const char* data, size_t size)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 
 // Every operation on the database files, the backup and the export goes through here, so that
@@ -13,6 +14,10 @@ class FileOps
 {
 public:
     virtual ~FileOps() = default;
+
+    // The one instance the program works through; tests put one of their own in its place.
+    static FileOps& current();
+    static void use(std::unique_ptr<FileOps> ops);
 
     virtual bool exists(const QString& path);
     // Copies byte for byte to a new file with the same permissions, synced; fails when the

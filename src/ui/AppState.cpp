@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QLockFile>
 
-AppState::AppState() : AppTitle(appTitle()), Files(std::make_unique<FileOps>()) {}
+AppState::AppState() : AppTitle(appTitle()) {}
 
 AppState::~AppState() = default;
 

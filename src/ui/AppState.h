@@ -8,8 +8,6 @@
 #include <memory>
 
 class ContactDb;
-class FileOps;
-class QLockFile;
 class SettingsStore;
 
 // The connection type under another name: the state's field is called ContactDb too.
@@ -29,9 +27,6 @@ struct AppState {
     QString ProgramDir;
 
     std::unique_ptr<ContactDbConnection> ContactDb;
-    std::unique_ptr<FileOps> Files;
-    // Held for the whole run: one program at a time works on a database.
-    std::unique_ptr<QLockFile> DatabaseLock;
 
     qint16 SexFilter = 1; // 1 men only, 2 women only, 3 everybody
     qint16 EditMode = 0;  // 1 add, 2 modify

@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "core/Clock.h"
+#include "core/FileOps.h"
 #include "core/PersonFields.h"
 #include "db/ContactDb.h"
 #include "db/Schema.h"
@@ -9,6 +10,7 @@
 #include "platform/Launcher.h"
 #include "ui/Artwork.h"
 #include "ui/main/ContactList.h"
+#include "ui/main/DatabaseSession.h"
 #include "ui/main/Frm_Main.h"
 
 #include <QAbstractButton>
@@ -122,6 +124,9 @@ struct Statement {
 
 AppFixture::AppFixture(const QDate& today)
 {
+    // Every test starts with the plain file operations and no claim on a database.
+    FileOps::use(nullptr);
+    DatabaseSession::ReleaseDatabase();
     Clock::setToday(today);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("config")));
@@ -144,6 +149,8 @@ AppFixture::~AppFixture()
         state.ContactDb->close();
     Launcher::setHook({});
     Clock::setToday(QDate());
+    FileOps::use(nullptr);
+    DatabaseSession::ReleaseDatabase();
 }
 
 QString AppFixture::path(const QString& name) const

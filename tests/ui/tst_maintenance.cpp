@@ -456,7 +456,7 @@ int runChild(const QString& op, const QString& mode, int at, const QString& dir)
     KillingFiles* killer = files.get();
     // "Yes" to opening the export starts nothing.
     Launcher::setHook([](const Launcher::Call&) { return true; });
-    state.Files = std::move(files);
+    FileOps::use(std::move(files));
     Dialogs::setMessageHook([killer](QMessageBox& box) -> int {
         std::printf("%s\n", box.text().toUtf8().constData());
         killer->reach();
@@ -1222,7 +1222,7 @@ private slots:
             };
         auto files = std::make_unique<FailingFiles>(call, file, spoiler);
         FailingFiles* failing = files.get();
-        f->state.Files = std::move(files);
+        FileOps::use(std::move(files));
 
         const auto dWindow = w->makeMaintenanceWindow();
 
@@ -1372,10 +1372,10 @@ private slots:
         if (damage == u"database") {
             damageATablePage(db());
         } else if (damage == u"copy") {
-            f->state.Files = std::make_unique<SpoilingCopies>(damageATablePage);
+            FileOps::use(std::make_unique<SpoilingCopies>(damageATablePage));
         } else {
-            f->state.Files = std::make_unique<SpoilingCopies>(
-                [](const QString& copy) { runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3"); });
+            FileOps::use(std::make_unique<SpoilingCopies>(
+                [](const QString& copy) { runSql(copy, "DELETE FROM TB_MstData WHERE ID = 3"); }));
             expected = BackupFailed +
                        QStringLiteral("コピーしたファイルの件数がデータベースと合いません。");
         }
@@ -1430,7 +1430,7 @@ private slots:
         auto files = std::make_unique<FailingFiles>(
             call, file, [&](const QString&) { attempt = tryToWrite(db()); });
         FailingFiles* meddler = files.get();
-        f->state.Files = std::move(files);
+        FileOps::use(std::move(files));
         const auto dWindow = w->makeMaintenanceWindow();
         Frm_Disk& d = *dWindow;
         f->dialogs.answer(QMessageBox::Yes);
@@ -1561,7 +1561,7 @@ private slots:
         QVERIFY(w);
         auto files = std::make_unique<FullDiskAt>(budget, where == u"sync");
         FullDiskAt* disk = files.get();
-        f->state.Files = std::move(files);
+        FileOps::use(std::move(files));
 
         const auto dWindow = w->makeMaintenanceWindow();
 
@@ -1623,7 +1623,7 @@ private slots:
         QVERIFY(w);
         auto files = std::make_unique<SyncLog>();
         SyncLog* log = files.get();
-        f->state.Files = std::move(files);
+        FileOps::use(std::move(files));
 
         const auto dWindow = w->makeMaintenanceWindow();
 

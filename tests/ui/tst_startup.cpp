@@ -485,7 +485,7 @@ private slots:
         QVERIFY(QFile::copy(db, f->path(QStringLiteral("Memora.bak"))));
         const QByteArray garbage = QByteArray("garbage, not a database\n").repeated(100);
         writeBytes(db, garbage);
-        f->state.Files = std::make_unique<LastRenameFails>();
+        FileOps::use(std::make_unique<LastRenameFails>());
         f->dialogs.answer(QMessageBox::Ok);
         f->dialogs.answer(QMessageBox::Ok);
         QVERIFY(!f->start());

@@ -33,6 +33,23 @@ void showOpenWarning(const AppState& state, QWidget* parent)
 
 } // namespace
 
+namespace
+{
+
+// Held from the claim to the release: one program at a time works on a database.
+std::unique_ptr<QLockFile>& heldLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+} // namespace
+
+void ReleaseDatabase()
+{
+    heldLock().reset();
+}
+
 bool ClaimDatabase(AppState& state, QWidget* parent)
 {
     auto lock = std::make_unique<QLockFile>(state.databasePath() + QStringLiteral(".lock"));
@@ -47,8 +64,8 @@ bool ClaimDatabase(AppState& state, QWidget* parent)
     // A folder where no lock file can be made cannot take any change either: the database
     // opens as usual and its writes report what is wrong.
     if (lock->isLocked())
-        state.DatabaseLock = std::move(lock);
-    DatabaseFiles::removeLeftovers(*state.Files, state.databasePath(), state.backupPath(),
+        heldLock() = std::move(lock);
+    DatabaseFiles::removeLeftovers(FileOps::current(), state.databasePath(), state.backupPath(),
                                    state.compactPath(), state.csvPath());
     return true;
 }
@@ -67,7 +84,7 @@ OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery, 
     // it is left exactly as it is.
     if (status == ContactDb::OpenStatus::Inaccessible || !allowRecovery)
         return OpenOutcome::EndProgram;
-    if (!state.Files->exists(state.backupPath()))
+    if (!FileOps::current().exists(state.backupPath()))
         return OpenOutcome::EndProgram;
 
     RestoreDb(state, parent, Current::AtStartUp);
@@ -88,7 +105,7 @@ RestoreOutcome RestoreDb(AppState& state, QWidget* parent, Current current)
     // A file held open passed its check when it was opened: it is not looked at for damage
     // (which it could not be while held).
     const auto result = DatabaseFiles::restoreFromBackup(
-        *state.Files, state.databasePath(), state.backupPath(), &error, &setAside,
+        FileOps::current(), state.databasePath(), state.backupPath(), &error, &setAside,
         current == Current::HeldOpen ? DatabaseFiles::CurrentFile::Whole
                                      : DatabaseFiles::CurrentFile::MaybeDamaged);
     // The connection to a held file goes: it holds the old file, replaced or not.

@@ -23,6 +23,9 @@ enum class OpenOutcome {
 // False, after telling the user, when another program has it open: the program must end.
 bool ClaimDatabase(AppState& state, QWidget* parent);
 
+// Lets go of the claim on the database, at the end of the run.
+void ReleaseDatabase();
+
 OpenOutcome OpenContactDb(AppState& state, QWidget* parent, bool allowRecovery = true,
                           bool justChecked = false);
 void CloseContactDb(AppState& state);

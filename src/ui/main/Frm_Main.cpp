@@ -117,7 +117,7 @@ Frm_Main::Frm_Main(AppState& state, SettingsStore& settings, QWidget* parent)
 Frm_Main::~Frm_Main()
 {
     // A window discarded at start (no database) never unloads, but lets the database go too.
-    m_state.DatabaseLock.reset();
+    DatabaseSession::ReleaseDatabase();
 }
 
 void Frm_Main::buildWindow()
@@ -912,5 +912,5 @@ void Frm_Main::Form_Unload()
     };
     m_settings.SaveOnClosing(clamp16(pos().y()), clamp16(pos().x()), m_state.SexFilter);
     DatabaseSession::CloseContactDb(m_state);
-    m_state.DatabaseLock.reset();
+    DatabaseSession::ReleaseDatabase();
 }

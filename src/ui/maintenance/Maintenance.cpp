@@ -37,7 +37,7 @@ QString journalLeftText(const AppState& state)
 
 bool journalBeside(AppState& state)
 {
-    return state.Files->exists(journalOf(state.databasePath()));
+    return FileOps::current().exists(journalOf(state.databasePath()));
 }
 
 bool ensureOpen(AppState& state, QWidget* parent)
@@ -110,7 +110,7 @@ const QString RestoreFailed =
 void CompactDb(AppState& state, QWidget* parent)
 {
     BusyCursor::on();
-    FileOps& files = *state.Files;
+    FileOps& files = FileOps::current();
     const QString dbPath = state.databasePath();
     const QString copyPath = state.compactPath();
     auto fail = [&](const QString& detail) {
@@ -160,7 +160,7 @@ void CompactDb(AppState& state, QWidget* parent)
 void BackUpDb(AppState& state, QWidget* parent)
 {
     BusyCursor::on();
-    FileOps& files = *state.Files;
+    FileOps& files = FileOps::current();
     const QString dbPath = state.databasePath();
     const QString backupPath = state.backupPath();
     auto fail = [&](const QString& detail) {
@@ -233,9 +233,9 @@ void ExportCsv(AppState& state, QWidget* parent)
     CsvExport::Result result =
         state.ContactDb ? CsvExport::build(*state.ContactDb) : CsvExport::Result{};
     // The new file takes the place of the old one only when complete.
-    if (result.ok && !state.Files->writeFile(path, result.bytes)) {
+    if (result.ok && !FileOps::current().writeFile(path, result.bytes)) {
         result.ok = false;
-        result.error = state.Files->errorString();
+        result.error = FileOps::current().errorString();
     }
     BusyCursor::off();
     if (!result.ok) {
