@@ -1,11 +1,9 @@
 #include "ui/AppState.h"
 
-#include "core/FileOps.h"
 #include "core/Settings.h"
 #include "db/ContactDb.h"
 
 #include <QDir>
-#include <QLockFile>
 
 AppState::AppState() : AppTitle(appTitle()) {}
 

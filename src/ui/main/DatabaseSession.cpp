@@ -31,11 +31,6 @@ void showOpenWarning(const AppState& state, QWidget* parent)
                                                "バックアップファイルがある場合は復元を試みます。"));
 }
 
-} // namespace
-
-namespace
-{
-
 // Held from the claim to the release: one program at a time works on a database.
 std::unique_ptr<QLockFile>& heldLock()
 {
