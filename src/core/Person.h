@@ -7,6 +7,17 @@
 
 #include <array>
 
+// The files of the earlier versions break lines with CR LF (their boxes show a bare LF as no
+// break at all): text boxes get LF, the file gets CR LF, and a stored text stays as it was.
+inline QString linesForTheBox(QString stored)
+{
+    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+inline QString linesForTheFile(QString typed)
+{
+    return typed.replace(u'\n', QStringLiteral("\r\n"));
+}
+
 // One person's stored row, field by field, with the name of their meeting place.
 class Person
 {

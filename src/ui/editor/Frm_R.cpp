@@ -36,13 +36,6 @@ namespace
 
 const QString AddCaption = QStringLiteral("追　加");
 
-// The files of the earlier versions break lines with CR LF (their boxes show a bare LF as no
-// break at all): the boxes here get LF, the file gets CR LF, and a stored text stays as it was.
-QString linesForTheBox(QString stored)
-{
-    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 const QString ModifyCaption = QStringLiteral("修　正");
 
 } // namespace
@@ -551,10 +544,8 @@ Person Frm_R::enteredPerson() const
     for (const FieldInfo* f : fieldsInEntryOrder()) {
         if (f->field == Field::Place)
             continue;
-        QString text = fieldText(*f);
-        if (f->lines)
-            text.replace(u'\n', QStringLiteral("\r\n"));
-        person.set(f->field, text);
+        const QString text = fieldText(*f);
+        person.set(f->field, f->lines ? linesForTheFile(text) : text);
     }
     person.set(Field::Sex, Op_0->isChecked() ? 0 : 1);
     if (const auto code = chosenPlaceCode())

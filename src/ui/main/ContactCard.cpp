@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
-#include "db/Listing.h"
 #include "ui/AppState.h"
 #include "ui/PhotoRepair.h"
 #include "ui/main/Frm_Main.h"
@@ -76,12 +75,8 @@ void Frm_Main::ShowContactCard(ContactId id)
     if (const QString yubin = person.text(Field::Yubin); !yubin.isEmpty())
         address = QStringLiteral("〒 ") + yubin + u' ';
     address += person.text(Field::Address);
-    // Stored line breaks are CR LF; the boxes break lines at LF alone.
-    const auto lines = [](QString stored) {
-        return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    };
-    Txt_Address->setPlainText(lines(address));
-    Txt_Bikou->setPlainText(lines(person.text(Field::Bikou)));
+    Txt_Address->setPlainText(linesForTheBox(address));
+    Txt_Bikou->setPlainText(linesForTheBox(person.text(Field::Bikou)));
 
     // A birthday that reads as no date gives no age.
     const QString birthdayText = person.text(Field::Birthday);
@@ -134,7 +129,11 @@ void Frm_Main::ClearContactCard()
 
 void Frm_Main::ClearCardIfGone()
 {
-    if (m_cardId && !Listing::contactWithPlace(*m_state.ContactDb, *m_cardId).next())
+    if (!m_cardId)
+        return;
+    // A person who cannot be read any more is gone from the card too.
+    const auto found = ContactStore(*m_state.ContactDb).person(*m_cardId);
+    if (!found || !*found)
         ClearContactCard();
 }
 

@@ -338,7 +338,6 @@ void Frm_ContactPosition::Cmd_Add_Click()
     }
     Txt_Contactposition->clear();
     refillPlaceLists();
-    emit placesChanged();
 }
 
 void Frm_ContactPosition::Cmd_Upd_Click()
@@ -367,7 +366,6 @@ void Frm_ContactPosition::Cmd_Upd_Click()
     Txt_Contactposition->clear();
     Lst_Name->clear();
     refillPlaceLists();
-    emit placesChanged();
 }
 
 void Frm_ContactPosition::Cmd_Del_Click()
@@ -413,7 +411,6 @@ void Frm_ContactPosition::Cmd_Del_Click()
     Txt_Contactposition->clear();
     Lst_Name->clear();
     refillPlaceLists();
-    emit placesChanged();
     emit peopleRemoved();
 }
 

@@ -54,8 +54,6 @@ public slots:
     void done(int result) override;
 
 signals:
-    // A place was added, renamed or deleted (with its people).
-    void placesChanged();
     // People went with a deleted place.
     void peopleRemoved();
     // The window closed: the main window's place filter is to be rebuilt and set back to
