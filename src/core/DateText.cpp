@@ -170,6 +170,61 @@ std::optional<QDate> parse(const QString& text)
     return date;
 }
 
+bool mayFallOn(std::string_view utf8, int month, int day)
+{
+    // parse() takes the month and the day each from a whole run of one or two digits, after
+    // NFKC has folded the text. Runs are looked for in the bytes, where the folding is known:
+    // full-width digits become digits, other full-width ASCII, the ideographic space and the
+    // unified ideographs (年, 月, 日, era names) never do. Any other character might, and
+    // leaves the question to parse().
+    bool monthSeen = false;
+    bool daySeen = false;
+    int run = 0;
+    int length = 0;
+    auto endRun = [&] {
+        if (length >= 1 && length <= 2) {
+            monthSeen = monthSeen || run == month;
+            daySeen = daySeen || run == day;
+        }
+        run = 0;
+        length = 0;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        int digit = -1;
+        if (lead < 0x80) {
+            if (lead >= '0' && lead <= '9')
+                digit = lead - '0';
+            ++i;
+        } else {
+            // Only three-byte sequences are of the known kinds.
+            if ((lead & 0xF0) != 0xE0 || i + 2 >= utf8.size())
+                return true;
+            const auto second = static_cast<unsigned char>(utf8[i + 1]);
+            const auto third = static_cast<unsigned char>(utf8[i + 2]);
+            if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80)
+                return true;
+            const char32_t code =
+                char32_t(lead & 0x0F) << 12 | char32_t(second & 0x3F) << 6 | char32_t(third & 0x3F);
+            if (code >= 0xFF10 && code <= 0xFF19)
+                digit = int(code - 0xFF10);
+            else if (!(code >= 0xFF01 && code <= 0xFF5E) && code != 0x3000 &&
+                     !(code >= 0x4E00 && code <= 0x9FFF))
+                return true;
+            i += 3;
+        }
+        if (digit < 0) {
+            endRun();
+        } else {
+            if (length < 3)
+                run = run * 10 + digit;
+            ++length;
+        }
+    }
+    endRun();
+    return monthSeen && daySeen;
+}
+
 QString format(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy/MM/dd"));

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 // The one routine that reads a birthday as the user typed it. Validation in the editor, the
 // age on the card, the birthday announcement and the editor's display all go through it, so
@@ -13,6 +14,11 @@ namespace DateText
 // The date a text names, or nothing when it names no real date. Surrounding blanks are
 // ignored; full-width digits and separators count like their half-width forms.
 std::optional<QDate> parse(const QString& text);
+
+// Whether a stored text (UTF-8, as the database keeps it) may name a date on this month and
+// day: false only when parse() certainly reads no such date from it. Cheap enough to run over
+// every stored birthday at start, so that parse() reads only the few texts that remain.
+bool mayFallOn(std::string_view utf8, int month, int day);
 
 // "yyyy/mm/dd".
 QString format(const QDate& date);

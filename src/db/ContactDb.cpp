@@ -5,7 +5,6 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -355,11 +354,25 @@ std::optional<int> ContactDb::columnWidth(const QString& table, const QString& c
                          {table, column});
     if (!rs.next())
         return std::nullopt;
-    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-    const QRegularExpressionMatch m = width.match(rs.value(0).toString());
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toInt();
+    // The first "( n )" of the declared type, as in "VARCHAR(50)". Read by hand: start-up asks
+    // it, and a pattern would be compiled for that one question.
+    const QString type = rs.string(0);
+    for (qsizetype open = type.indexOf(u'('); open >= 0; open = type.indexOf(u'(', open + 1)) {
+        qsizetype at = open + 1;
+        while (at < type.size() && type[at].isSpace())
+            ++at;
+        const qsizetype digits = at;
+        int value = 0;
+        while (at < type.size() && type[at] >= u'0' && type[at] <= u'9' && value < 100000000)
+            value = value * 10 + (type[at++].unicode() - u'0');
+        if (at == digits)
+            continue;
+        while (at < type.size() && type[at].isSpace())
+            ++at;
+        if (at < type.size() && type[at] == u')')
+            return value;
+    }
+    return std::nullopt;
 }
 
 DbResult<QMap<QString, qint64>> ContactDb::tableRows()

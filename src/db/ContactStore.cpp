@@ -6,9 +6,6 @@
 
 #include <QVariantList>
 
-#include <string>
-#include <string_view>
-
 DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& path,
                                       const QString& today)
 {
@@ -39,30 +36,12 @@ DbResult<std::optional<Person>> ContactStore::person(ContactId id)
 
 DbResult<QStringList> ContactStore::birthdaysOn(const QDate& today)
 {
-    // Only texts that hold today's month and day in ASCII digits can name today's date, unless
-    // they are written with full-width digits: the rest is left out, looking at the bytes the
-    // engine keeps, before the date recognition reads what remains.
     ResultSet rs =
         m_db.query(QStringLiteral("SELECT NICKNAME,BIRTHDAY FROM TB_MstData WHERE Birthday <> ''"));
-    const std::string month = std::to_string(today.month());
-    const std::string day = std::to_string(today.day());
-    // ０ to ９ (U+FF10 to U+FF19) in UTF-8: EF BC 90 to EF BC 99.
-    auto hasWideDigit = [](std::string_view text) {
-        for (size_t at = text.find("\xEF\xBC"); at != std::string_view::npos;
-             at = text.find("\xEF\xBC", at + 1)) {
-            if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 2]) >= 0x90 &&
-                static_cast<unsigned char>(text[at + 2]) <= 0x99)
-                return true;
-        }
-        return false;
-    };
     QStringList names;
     while (rs.next()) {
-        const std::string_view text = rs.utf8(1);
-        const bool candidate = (text.find(month) != std::string_view::npos &&
-                                text.find(day) != std::string_view::npos) ||
-                               hasWideDigit(text);
-        if (!candidate)
+        // Most texts are ruled out from the engine's bytes, before the date is read.
+        if (!DateText::mayFallOn(rs.utf8(1), today.month(), today.day()))
             continue;
         const std::optional<QDate> birthday = DateText::parse(rs.string(1));
         if (birthday && birthday->month() == today.month() && birthday->day() == today.day())

@@ -104,13 +104,17 @@ void removeLeftovers(FileOps& files, const QString& dbPath, const QString& backu
         files.remove(path);
         files.remove(journalOf(path));
     }
-    // Copies are written to "<target>.tmp-XXXXXX" before they are renamed into place.
+    // Copies are written to "<target>.tmp-XXXXXX" before they are renamed into place. The
+    // names are compared by hand: a wildcard filter would compile a pattern at every start.
     for (const QString& target : {backupPath, restoring, compactPath, csvPath}) {
         const QFileInfo info(target);
-        const QStringList temps = info.dir().entryList(
-            {info.fileName() + QStringLiteral(".tmp-??????")}, QDir::Files | QDir::Hidden);
-        for (const QString& name : temps)
-            files.remove(info.dir().filePath(name));
+        const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+        const QDir folder = info.dir();
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : names) {
+            if (name.size() == prefix.size() + 6 && name.startsWith(prefix, Qt::CaseInsensitive))
+                files.remove(folder.filePath(name));
+        }
     }
 }
 

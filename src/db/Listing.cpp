@@ -4,17 +4,19 @@
 #include "db/JapaneseOrder.h"
 #include "db/PlaceStore.h"
 
-#include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Listing
 {
 
-std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
-                                            QString* error)
+std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCode, QString* error)
 {
     QString sql = QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData ");
     QVariantList binds;
@@ -35,45 +37,82 @@ std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16
             *error = rs.errorText();
         return std::nullopt;
     }
-    QList<ContactEntry> rows;
-    while (rs.next())
-        rows.append({rs.integer(0), rs.string(1), rs.string(2)});
+
+    // Each row's text is made once, straight from the engine's UTF-8, and its first
+    // `nickLength` characters are the nickname the order is decided on: the list of tens of
+    // thousands is read at every start, so the rows' texts are kept end to end.
+    TextRows texts;
+    QList<ContactId> ids;
+    std::vector<qsizetype> nickLength;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    std::vector<QChar> buffer;
+    while (rs.next()) {
+        const std::string_view nick = rs.utf8(1);
+        const std::string_view name = rs.utf8(2);
+        // UTF-16 never takes more units than UTF-8 takes bytes.
+        buffer.resize(nick.size() + name.size() + 6);
+        QChar* const begin = buffer.data();
+        QChar* end = decoder.appendToBuffer(begin, QByteArrayView(nick.data(), nick.size()));
+        nickLength.push_back(end - begin);
+        if (!name.empty()) {
+            end = std::copy_n(u" ( ", 3, end);
+            end = decoder.appendToBuffer(end, QByteArrayView(name.data(), name.size()));
+            end = std::copy_n(u" ) ", 3, end);
+        }
+        texts.append(QStringView(begin, end));
+        ids.append(rs.integer(0));
+    }
+    if (!rs.ok()) {
+        if (error)
+            *error = rs.errorText();
+        return std::nullopt;
+    }
 
     // Sorting here rather than with ORDER BY and the collation: one sort key per distinct
     // nickname instead of a collation call per comparison, which matters for lists of tens of
     // thousands. The order is the collation's; people with the same nickname keep the order in
-    // which the file holds them.
-    QHash<QString, qsizetype> groupOf;
-    groupOf.reserve(rows.size());
-    QStringList nicknames;
-    std::vector<std::vector<qsizetype>> members;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        auto it = groupOf.constFind(rows[i].nickName);
-        if (it == groupOf.cend()) {
-            it = groupOf.insert(rows[i].nickName, nicknames.size());
-            nicknames << rows[i].nickName;
-            members.emplace_back();
+    // which the file holds them. A group's people are chained through `nextOf` in file order.
+    const auto count = size_t(texts.size());
+    auto nickOf = [&](size_t row) {
+        const QStringView nick = texts.at(qsizetype(row)).first(nickLength[row]);
+        return std::u16string_view(nick.utf16(), size_t(nick.size()));
+    };
+    std::unordered_map<std::u16string_view, size_t> groupOf;
+    groupOf.reserve(count);
+    std::vector<size_t> firstOf, lastOf, nextOf(count, SIZE_MAX);
+    for (size_t row = 0; row < count; ++row) {
+        const auto [it, added] = groupOf.try_emplace(nickOf(row), firstOf.size());
+        if (added) {
+            firstOf.push_back(row);
+            lastOf.push_back(row);
+        } else {
+            nextOf[lastOf[it->second]] = row;
+            lastOf[it->second] = row;
         }
-        members[size_t(*it)].push_back(i);
     }
+    groupOf = {};
     const QCollator& collator = JapaneseOrder::collator();
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(nicknames.size()));
-    for (const QString& nick : nicknames)
-        keys.push_back(collator.sortKey(nick));
-    std::vector<qsizetype> order(size_t(nicknames.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
+    keys.reserve(firstOf.size());
+    for (const size_t first : firstOf)
+        keys.push_back(collator.sortKey(QStringView(nickOf(first)).toString()));
+    std::vector<size_t> order(firstOf.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int byKey = keys[a].compare(keys[b]);
         if (byKey != 0)
             return byKey < 0;
-        return nicknames[a].compare(nicknames[b], Qt::CaseSensitive) < 0;
+        return nickOf(firstOf[a]) < nickOf(firstOf[b]);
     });
-    QList<ContactEntry> sorted;
-    sorted.reserve(rows.size());
-    for (qsizetype group : order) {
-        for (qsizetype i : members[size_t(group)])
-            sorted.append(std::move(rows[i]));
+
+    ContactRows sorted;
+    sorted.texts.reserve(texts.size(), texts.characters());
+    sorted.ids.reserve(ids.size());
+    for (const size_t group : order) {
+        for (size_t row = firstOf[group]; row != SIZE_MAX; row = nextOf[row]) {
+            sorted.texts.append(texts.at(qsizetype(row)));
+            sorted.ids.append(ids[qsizetype(row)]);
+        }
     }
     return sorted;
 }

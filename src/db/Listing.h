@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ContactId.h"
+#include "core/TextRows.h"
 
 #include <QList>
 #include <QString>
@@ -14,17 +15,17 @@ class ResultSet;
 namespace Listing
 {
 
-struct ContactEntry {
-    ContactId id = 0;
-    QString nickName;
-    QString name; // empty for none
+// The people of one listing, in list order: what each row shows and whose row it is.
+struct ContactRows {
+    TextRows texts; // contactText(nickname, name)
+    QList<ContactId> ids;
 };
 
 // The people for a sex filter (1 men, 2 women, 3 everybody) and a meeting place (or every
 // place, for the all-places code), ordered by nickname in Japanese order. Nothing, with the
 // engine's message in `error`, when the query fails.
-std::optional<QList<ContactEntry>> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
-                                            QString* error = nullptr);
+std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
+                                    QString* error = nullptr);
 
 // One person's stored row with the name of their meeting place (empty when the code names no
 // place: the person's own columns are read whatever the place); no row when the person is gone.

@@ -13,6 +13,10 @@ private slots:
     void refusesTextThatNamesNoDate();
     void formatsForDisplay_data();
     void formatsForDisplay();
+    void storedTextMayFallOnTheDayItNames_data();
+    void storedTextMayFallOnTheDayItNames();
+    void storedTextOfAnotherDayIsRuledOut_data();
+    void storedTextOfAnotherDayIsRuledOut();
 };
 
 void TstDateText::acceptsWrittenDates_data()
@@ -175,6 +179,54 @@ void TstDateText::formatsForDisplay()
     QCOMPARE(DateText::format(date), expected);
     // The editor shows the formatted text and later reads it back.
     QCOMPARE(DateText::parse(expected).value_or(QDate()), date);
+}
+
+void TstDateText::storedTextMayFallOnTheDayItNames_data()
+{
+    acceptsWrittenDates_data();
+    // Characters that only the folding turns into digits.
+    QTest::newRow("circled month") << u"1980/⑫/13"_qs << QDate(1980, 12, 13);
+    QTest::newRow("superscript digit") << u"1980/1²/13"_qs << QDate(1980, 12, 13);
+}
+
+void TstDateText::storedTextMayFallOnTheDayItNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+
+    QCOMPARE(DateText::parse(text), std::optional<QDate>(expected));
+    const QByteArray stored = text.toUtf8();
+    QVERIFY(DateText::mayFallOn(stored.toStdString(), expected.month(), expected.day()));
+}
+
+void TstDateText::storedTextOfAnotherDayIsRuledOut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<bool>("mayFallOn");
+
+    const QDate dec13(2026, 12, 13);
+    QTest::newRow("the day") << u"1980/12/13"_qs << dec13 << true;
+    QTest::newRow("another day") << u"1980/3/25"_qs << dec13 << false;
+    QTest::newRow("month and day inside the year") << u"2012/03/13"_qs << dec13 << false;
+    QTest::newRow("digits run together") << u"19801213"_qs << dec13 << false;
+    QTest::newRow("full-width, the day") << u"１９８０／１２／１３"_qs << dec13 << true;
+    QTest::newRow("full-width, another day") << u"１９８０年３月２５日"_qs << dec13 << false;
+    QTest::newRow("era, another day") << u"昭和55年3月25日"_qs << dec13 << false;
+    QTest::newRow("era, the day") << u"平成元年12月13日"_qs << dec13 << true;
+    QTest::newRow("folded into digits") << u"1980/⑫/13"_qs << dec13 << true;
+    QTest::newRow("no digits") << u"not a date"_qs << dec13 << false;
+    QTest::newRow("empty") << QString() << dec13 << false;
+}
+
+void TstDateText::storedTextOfAnotherDayIsRuledOut()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, today);
+    QFETCH(bool, mayFallOn);
+
+    const QByteArray stored = text.toUtf8();
+    QCOMPARE(DateText::mayFallOn(stored.toStdString(), today.month(), today.day()), mayFallOn);
 }
 
 QTEST_APPLESS_MAIN(TstDateText)

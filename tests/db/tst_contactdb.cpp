@@ -178,6 +178,13 @@ private slots:
                  std::nullopt);
         QCOMPARE(db.columnWidth(QStringLiteral("TB_MstData"), QStringLiteral("Nothing")),
                  std::nullopt);
+        // Declared types as other tools write them: the first "( n )" is the width.
+        QVERIFY(db.execute(QStringLiteral("CREATE TABLE Widths (Spaced VARCHAR ( 30 ), "
+                                          "Scaled DECIMAL(10, 2), Second \"TEXT(x) CHAR(7)\")")));
+        const QList<std::pair<const char16_t*, std::optional<int>>> widths = {
+            {u"Spaced", 30}, {u"Scaled", std::nullopt}, {u"Second", 7}};
+        for (const auto& [column, width] : widths)
+            QCOMPARE(db.columnWidth(QStringLiteral("Widths"), QString::fromUtf16(column)), width);
         db.close();
 
         const QString legacy = dir.filePath(QStringLiteral("old.mdb"));
@@ -208,8 +215,8 @@ private slots:
         QStringList order;
         const auto rows = Listing::contacts(db, 3, AllPlacesCode);
         QVERIFY(rows);
-        for (const Listing::ContactEntry& row : *rows)
-            order << row.nickName;
+        // Nobody here has a name, so each row shows the nickname alone.
+        order = rows->texts.toStringList();
         const QStringList expected = {QStringLiteral("あきら"),   QStringLiteral("かっこう"),
                                       QStringLiteral("がっこう"), QStringLiteral("カナ"),
                                       QStringLiteral("ｶﾅ"),       QStringLiteral("ケン"),
@@ -231,9 +238,9 @@ private slots:
         const auto withTwins = Listing::contacts(db, 3, AllPlacesCode);
         QVERIFY(withTwins);
         QList<qint64> mikas;
-        for (const Listing::ContactEntry& row : *withTwins) {
-            if (row.nickName == u"みか")
-                mikas << row.id;
+        for (qsizetype row = 0; row < withTwins->texts.size(); ++row) {
+            if (withTwins->texts.at(row) == u"みか")
+                mikas << withTwins->ids[row];
         }
         QCOMPARE(mikas, (QList<qint64>{7, 20, 9, 15}));
     }

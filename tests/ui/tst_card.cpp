@@ -269,6 +269,26 @@ private slots:
         QCOMPARE(w->Lab_NickName->text(), QStringLiteral("いお"));
     }
 
+    void headingsAreBoldOnceAPersonIsShown()
+    {
+        f->addContact({.id = 7,
+                       .nickName = QStringLiteral("あや"),
+                       .place = 3,
+                       .birthday = QStringLiteral("1980/1/2"),
+                       .other = {{QStringLiteral("ContactEtc"), QStringLiteral("二次会")}}});
+        start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* list = w->findChild<ContactList*>(QStringLiteral("Lst_Name"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("あや"));
+        for (QLabel* l :
+             {w->Lab_NickName, w->Lab_Age, w->Lab_SEX, w->Lab_ContactPosition, w->Lab_ContactEtc}) {
+            QVERIFY2(l->font().bold(), qPrintable(l->objectName()));
+        }
+        QVERIFY(!w->Lab_Name->font().bold());
+    }
+
     void missingPhotos_data()
     {
         QTest::addColumn<QList<bool>>("present");

@@ -257,7 +257,7 @@ class TstEditor : public QObject
     // A click on the person's row of the main window's list.
     void clickPerson(qint16 id)
     {
-        const int row = int(w->Lst_ID.indexOf(QString::number(id)));
+        const int row = int(w->Lst_ID.indexOf(ContactId(id)));
         QVERIFY2(row >= 0, "the person is not in the list");
         QTest::mouseClick(people()->viewport(), Qt::LeftButton, {},
                           people()->rowRect(row).center());

@@ -143,31 +143,29 @@ private slots:
         QTest::addColumn<QString>("sex");
         QTest::addColumn<int>("placeRow");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QList<ContactId>>("ids");
         const QString mika = QStringLiteral("みか ( 佐藤 美香 ) ");
         QTest::newRow("everybody, all places")
             << "3" << 0
             << QStringList{QStringLiteral("あや"), QStringLiteral("いちろう"),
                            QStringLiteral("けんじ"), QStringLiteral("たく"), mika}
-            << QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("2"),
-                           QStringLiteral("4"), QStringLiteral("1")};
+            << QList<ContactId>{3, 5, 2, 4, 1};
         QTest::newRow("men, all places")
             << "1" << 0
             << QStringList{QStringLiteral("いちろう"), QStringLiteral("けんじ"),
                            QStringLiteral("たく")}
-            << QStringList{QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("4")};
-        QTest::newRow("women, all places") << "2" << 0 << QStringList{QStringLiteral("あや"), mika}
-                                           << QStringList{QStringLiteral("3"), QStringLiteral("1")};
+            << QList<ContactId>{5, 2, 4};
+        QTest::newRow("women, all places")
+            << "2" << 0 << QStringList{QStringLiteral("あや"), mika} << QList<ContactId>{3, 1};
         QTest::newRow("everybody, カフェ")
             << "3" << 1
             << QStringList{QStringLiteral("あや"), QStringLiteral("いちろう"),
                            QStringLiteral("たく")}
-            << QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("4")};
-        QTest::newRow("men, 駅前") << "1" << 2 << QStringList{QStringLiteral("けんじ")}
-                                   << QStringList{QStringLiteral("2")};
-        QTest::newRow("women, 駅前")
-            << "2" << 2 << QStringList{mika} << QStringList{QStringLiteral("1")};
-        QTest::newRow("nobody at the place") << "1" << 3 << QStringList{} << QStringList{};
+            << QList<ContactId>{3, 5, 4};
+        QTest::newRow("men, 駅前")
+            << "1" << 2 << QStringList{QStringLiteral("けんじ")} << QList<ContactId>{2};
+        QTest::newRow("women, 駅前") << "2" << 2 << QStringList{mika} << QList<ContactId>{1};
+        QTest::newRow("nobody at the place") << "1" << 3 << QStringList{} << QList<ContactId>{};
     }
     void filters()
     {

@@ -27,6 +27,18 @@ int ageOn(const QDate& birthday, const QDate& today)
 
 } // namespace
 
+void Frm_Main::boldenCardHeadings()
+{
+    if (m_cardHeadingsBold)
+        return;
+    m_cardHeadingsBold = true;
+    for (QLabel* l : {Lab_NickName, Lab_Age, Lab_SEX, Lab_ContactPosition, Lab_ContactEtc}) {
+        QFont font = l->font();
+        font.setBold(true);
+        l->setFont(font);
+    }
+}
+
 void Frm_Main::ShowContactCard(ContactId id)
 {
     const auto found = ContactStore(*m_state.ContactDb).person(id);
@@ -39,6 +51,7 @@ void Frm_Main::ShowContactCard(ContactId id)
         return;
     const Person& person = **found;
     m_cardId = id;
+    boldenCardHeadings();
 
     auto prefixed = [](const QString& prefix, const QString& value) {
         return value.isEmpty() ? QString() : prefix + value;

@@ -1,10 +1,39 @@
 #include "ui/main/ContactList.h"
 
+#include <QAbstractListModel>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QStringListModel>
 
-ContactList::ContactList(QWidget* parent) : QListView(parent), m_model(new QStringListModel(this))
+class ContactListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setTexts(TextRows texts)
+    {
+        beginResetModel();
+        m_texts = std::move(texts);
+        endResetModel();
+    }
+    const TextRows& texts() const { return m_texts; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.row() >= m_texts.size() ||
+            (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_texts.at(index.row()).toString();
+    }
+
+private:
+    TextRows m_texts;
+};
+
+ContactList::ContactList(QWidget* parent) : QListView(parent), m_model(new ContactListModel(this))
 {
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -22,14 +51,14 @@ ContactList::ContactList(QWidget* parent) : QListView(parent), m_model(new QStri
     });
 }
 
-void ContactList::setTexts(const QStringList& texts)
+void ContactList::setTexts(TextRows texts)
 {
-    m_model->setStringList(texts);
+    m_model->setTexts(std::move(texts));
 }
 
 QStringList ContactList::texts() const
 {
-    return m_model->stringList();
+    return m_model->texts().toStringList();
 }
 
 int ContactList::count() const

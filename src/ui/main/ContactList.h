@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/TextRows.h"
+
 #include <QListView>
 #include <QStringList>
 
-class QStringListModel;
+class ContactListModel;
 
-// The list of people: plain texts in a string model rather than one item object per row, since
-// it is refilled with tens of thousands of rows at a press of the sex button.
+// The list of people: texts kept end to end in a model of its own rather than one item object
+// or one string per row, since it is refilled with tens of thousands of rows at a press of the
+// sex button.
 class ContactList : public QListView
 {
     Q_OBJECT
@@ -15,7 +18,7 @@ public:
     explicit ContactList(QWidget* parent = nullptr);
 
     // Replaces every row; afterwards no row is current or selected.
-    void setTexts(const QStringList& texts);
+    void setTexts(TextRows texts);
     QStringList texts() const;
     int count() const;
     QString text(int row) const;
@@ -40,5 +43,5 @@ signals:
     void rowSelected(int row);
 
 private:
-    QStringListModel* m_model;
+    ContactListModel* m_model;
 };

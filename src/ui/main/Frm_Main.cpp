@@ -319,8 +319,9 @@ QWidget* Frm_Main::buildCard()
     }
     v->addLayout(dates);
 
-    QFont big = scaledFont(font(), 1.6);
-    big.setBold(true);
+    // The headings are drawn bold, in a face loaded with the first card (see
+    // boldenCardHeadings): at start they are empty, and the face would only hold memory.
+    const QFont big = scaledFont(font(), 1.6);
     auto* heading = new QHBoxLayout;
     Lab_NickName = named(new QLabel, "Lab_NickName");
     Lab_Age = named(new QLabel, "Lab_Age");
@@ -338,8 +339,7 @@ QWidget* Frm_Main::buildCard()
     auto* meeting = new QGroupBox(QStringLiteral("出会い"));
     auto* mh = new QHBoxLayout(meeting);
     mh->setContentsMargins(6, 2, 6, 4);
-    QFont bold = scaledFont(font(), 1.2);
-    bold.setBold(true);
+    const QFont bold = scaledFont(font(), 1.2);
     Lab_ContactPosition = named(new QLabel, "Lab_ContactPosition");
     Lab_ContactEtc = named(new QLabel, "Lab_ContactEtc");
     for (QLabel* l : {Lab_ContactPosition, Lab_ContactEtc}) {
@@ -462,19 +462,9 @@ void Frm_Main::announceBirthdays()
 void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
 {
     QString error;
-    const auto rows = Listing::contacts(*m_state.ContactDb, filter, placeCode, &error);
-    QStringList texts;
-    QStringList ids;
-    if (rows) {
-        texts.reserve(rows->size());
-        ids.reserve(rows->size());
-        for (const Listing::ContactEntry& row : *rows) {
-            texts << Listing::contactText(row.nickName, row.name);
-            ids << QString::number(row.id);
-        }
-    }
-    Lst_Name->setTexts(texts);
-    Lst_ID = std::move(ids);
+    auto rows = Listing::contacts(*m_state.ContactDb, filter, placeCode, &error);
+    Lst_Name->setTexts(rows ? std::move(rows->texts) : TextRows());
+    Lst_ID = rows ? std::move(rows->ids) : QList<ContactId>();
     if (!rows)
         Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + error);
 }
@@ -540,9 +530,7 @@ std::optional<ContactId> Frm_Main::selectedContactId() const
     const int row = selectedContactRow();
     if (row < 0 || row >= Lst_ID.size())
         return std::nullopt;
-    bool ok = false;
-    const ContactId id = Lst_ID.at(row).toLongLong(&ok);
-    return ok ? std::optional(id) : std::nullopt;
+    return Lst_ID.at(row);
 }
 
 void Frm_Main::Cmb_ContactPosition_Click()

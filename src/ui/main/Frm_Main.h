@@ -87,9 +87,9 @@ public:
     QComboBox* Cmb_ContactPosition = nullptr;
     ContactList* Lst_Name = nullptr;
     QListWidget* Lst_CD = nullptr;
-    // The IDs of the list's rows as decimal text, row for row. Kept as plain texts rather than
-    // a hidden list widget: the list is refilled with tens of thousands of rows.
-    QStringList Lst_ID;
+    // The IDs of the list's rows, row for row. Kept as plain numbers rather than a hidden list
+    // widget: the list is refilled with tens of thousands of rows.
+    QList<ContactId> Lst_ID;
 
     QLabel* Lab_Birth = nullptr;
     QLabel* Lab_LastUpdateTime = nullptr;
@@ -149,6 +149,8 @@ protected:
 private:
     void buildWindow();
     QWidget* buildCard();
+    // The card's headings take their bold face once, with the first person shown.
+    void boldenCardHeadings();
     // Opens the pop-up menu of the list at a point of the screen.
     void Lst_Name_MouseDown(const QPoint& globalPos);
     // Where the keyboard opens the pop-up menu: under the selected row, else the list's corner.
@@ -167,6 +169,7 @@ private:
     bool m_unloaded = false;
     // The person the card shows, if any.
     std::optional<ContactId> m_cardId;
+    bool m_cardHeadingsBold = false;
     // The address label the left button went down on, so that only a click starts a program.
     QLabel* m_pressedLabel = nullptr;
 };
