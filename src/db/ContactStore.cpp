@@ -2,9 +2,27 @@
 
 #include "core/DateText.h"
 #include "db/ContactDb.h"
+#include "db/JapaneseOrder.h"
 #include "db/Listing.h"
 
 #include <QVariantList>
+
+#include <algorithm>
+
+namespace
+{
+
+// The day of `year` on which somebody born on `born` turns a year older: 1 March stands in
+// for a 29 February the year does not have, since the age counts from the day after
+// 28 February then.
+QDate birthdayIn(const QDate& born, int year)
+{
+    if (born.month() == 2 && born.day() == 29 && !QDate::isLeapYear(year))
+        return QDate(year, 3, 1);
+    return QDate(year, born.month(), born.day());
+}
+
+} // namespace
 
 DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& path,
                                       const QString& today)
@@ -50,6 +68,52 @@ DbResult<QStringList> ContactStore::birthdaysOn(const QDate& today)
     if (!rs.ok())
         return DbFailure{rs.errorText()};
     return names;
+}
+
+DbResult<ComingBirthdays> ContactStore::comingBirthdays(const QDate& today, int days)
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT ID, NickName, Birthday FROM TB_MstData WHERE Birthday <> ''"));
+    ComingBirthdays coming;
+    while (rs.next()) {
+        const std::optional<QDate> born = DateText::parse(rs.string(2));
+        if (!born) {
+            ++coming.unreadable;
+            continue;
+        }
+        QDate celebrated = birthdayIn(*born, today.year());
+        if (celebrated < today)
+            celebrated = birthdayIn(*born, today.year() + 1);
+        const qint64 daysLeft = today.daysTo(celebrated);
+        if (daysLeft > days)
+            continue;
+        // Whole years, as the card counts them: the new year of age starts on the month and
+        // day of birth, or once they have passed.
+        const bool beforeBirthDay =
+            celebrated.month() < born->month() ||
+            (celebrated.month() == born->month() && celebrated.day() < born->day());
+        const int turning = celebrated.year() - born->year() - (beforeBirthDay ? 1 : 0);
+        if (turning < 1)
+            continue;
+        // Only the few people in range need their nickname read.
+        coming.people.append({.id = rs.integer(0),
+                              .nickName = rs.string(1),
+                              .born = *born,
+                              .celebrated = celebrated,
+                              .daysLeft = int(daysLeft),
+                              .turning = turning});
+    }
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    std::sort(coming.people.begin(), coming.people.end(),
+              [](const ComingBirthday& a, const ComingBirthday& b) {
+                  if (a.daysLeft != b.daysLeft)
+                      return a.daysLeft < b.daysLeft;
+                  if (const int order = JapaneseOrder::compare(a.nickName, b.nickName))
+                      return order < 0;
+                  return a.id < b.id;
+              });
+    return coming;
 }
 
 DbResult<std::optional<qint16>> ContactStore::nextId()

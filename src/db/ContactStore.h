@@ -2,6 +2,7 @@
 
 #include "core/ContactId.h"
 #include "core/Person.h"
+#include "db/ComingBirthdays.h"
 #include "db/DbResult.h"
 
 #include <QDate>
@@ -25,6 +26,13 @@ public:
     // The nicknames of the people whose birthday is `today`'s month and day, in the order the
     // file holds them.
     DbResult<QStringList> birthdaysOn(const QDate& today);
+
+    // The people whose birthday falls from `today` to `days` days later, both included: in
+    // order of the days left, then of nickname in Japanese order, then of ID. Somebody born
+    // on 29 February has the birthday on 1 March in a year without that day. People not yet
+    // one year old on the day are left out; birthdays no date can be read from are only
+    // counted.
+    DbResult<ComingBirthdays> comingBirthdays(const QDate& today, int days = 30);
 
     // The ID for a new person: one above the highest, or, past the largest 16-bit ID, the
     // smallest free one. Nothing when every ID is taken.
