@@ -1,5 +1,6 @@
 #include "db/Listing.h"
 
+#include "core/SearchText.h"
 #include "db/ContactDb.h"
 #include "db/JapaneseOrder.h"
 #include "db/PlaceStore.h"
@@ -16,9 +17,13 @@
 namespace Listing
 {
 
-std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCode, QString* error)
+std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCode, ListOrder order,
+                                    QString* error)
 {
-    QString sql = QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData ");
+    const bool byReading = order == ListOrder::ByReading;
+    QString sql = byReading
+                      ? QStringLiteral("SELECT ID , NickName , Name , Furigana FROM TB_MstData ")
+                      : QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData ");
     QVariantList binds;
     QStringList conditions;
     if (filter == 1)
@@ -39,9 +44,11 @@ std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCo
     }
 
     // Each row's text is made once, straight from the engine's UTF-8, and its first
-    // `nickLength` characters are the nickname the order is decided on: the list of tens of
-    // thousands is read at every start, so the rows' texts are kept end to end.
+    // `nickLength` characters are the nickname: the list of tens of thousands is read at every
+    // start, so the rows' texts are kept end to end. In reading order a row's reading, when it
+    // has one, is kept beside it and decides its place instead.
     TextRows texts;
+    TextRows readings;
     QList<ContactId> ids;
     std::vector<qsizetype> nickLength;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -61,6 +68,13 @@ std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCo
         }
         texts.append(QStringView(begin, end));
         ids.append(rs.integer(0));
+        if (byReading) {
+            const std::string_view reading = rs.utf8(3);
+            buffer.resize(reading.size());
+            readings.append(QStringView(
+                buffer.data(), decoder.appendToBuffer(
+                                   buffer.data(), QByteArrayView(reading.data(), reading.size()))));
+        }
     }
     if (!rs.ok()) {
         if (error)
@@ -69,19 +83,22 @@ std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCo
     }
 
     // Sorting here rather than with ORDER BY and the collation: one sort key per distinct
-    // nickname instead of a collation call per comparison, which matters for lists of tens of
-    // thousands. The order is the collation's; people with the same nickname keep the order in
-    // which the file holds them. A group's people are chained through `nextOf` in file order.
+    // text ordered by (the nickname, or the reading) instead of a collation call per
+    // comparison, which matters for lists of tens of thousands. The order is the collation's;
+    // people with the same text keep the order in which the file holds them. A group's people
+    // are chained through `nextOf` in file order.
     const auto count = size_t(texts.size());
-    auto nickOf = [&](size_t row) {
-        const QStringView nick = texts.at(qsizetype(row)).first(nickLength[row]);
-        return std::u16string_view(nick.utf16(), size_t(nick.size()));
+    auto keyOf = [&](size_t row) {
+        QStringView key = byReading ? readings.at(qsizetype(row)) : QStringView();
+        if (key.isEmpty())
+            key = texts.at(qsizetype(row)).first(nickLength[row]);
+        return std::u16string_view(key.utf16(), size_t(key.size()));
     };
     std::unordered_map<std::u16string_view, size_t> groupOf;
     groupOf.reserve(count);
     std::vector<size_t> firstOf, lastOf, nextOf(count, SIZE_MAX);
     for (size_t row = 0; row < count; ++row) {
-        const auto [it, added] = groupOf.try_emplace(nickOf(row), firstOf.size());
+        const auto [it, added] = groupOf.try_emplace(keyOf(row), firstOf.size());
         if (added) {
             firstOf.push_back(row);
             lastOf.push_back(row);
@@ -95,23 +112,33 @@ std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCo
     std::vector<QCollatorSortKey> keys;
     keys.reserve(firstOf.size());
     for (const size_t first : firstOf)
-        keys.push_back(collator.sortKey(QStringView(nickOf(first)).toString()));
-    std::vector<size_t> order(firstOf.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        keys.push_back(collator.sortKey(QStringView(keyOf(first)).toString()));
+    std::vector<size_t> groups(firstOf.size());
+    std::iota(groups.begin(), groups.end(), size_t(0));
+    std::sort(groups.begin(), groups.end(), [&](size_t a, size_t b) {
+        if (byReading) {
+            // People with neither a reading nor a nickname come last.
+            const bool aEmpty = keyOf(firstOf[a]).empty();
+            const bool bEmpty = keyOf(firstOf[b]).empty();
+            if (aEmpty != bEmpty)
+                return bEmpty;
+        }
         const int byKey = keys[a].compare(keys[b]);
         if (byKey != 0)
             return byKey < 0;
-        return nickOf(firstOf[a]) < nickOf(firstOf[b]);
+        return keyOf(firstOf[a]) < keyOf(firstOf[b]);
     });
 
     ContactRows sorted;
     sorted.texts.reserve(texts.size(), texts.characters());
     sorted.ids.reserve(ids.size());
-    for (const size_t group : order) {
+    sorted.sections.reserve(ids.size());
+    for (const size_t group : groups) {
+        const auto section = char(SearchText::section(QStringView(keyOf(firstOf[group]))));
         for (size_t row = firstOf[group]; row != SIZE_MAX; row = nextOf[row]) {
             sorted.texts.append(texts.at(qsizetype(row)));
             sorted.ids.append(ids[qsizetype(row)]);
+            sorted.sections.append(section);
         }
     }
     return sorted;

@@ -3,6 +3,7 @@
 #include "core/ContactId.h"
 #include "core/TextRows.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -15,16 +16,24 @@ class ResultSet;
 namespace Listing
 {
 
-// The people of one listing, in list order: what each row shows and whose row it is.
+// The people of one listing, in list order: what each row shows, whose row it is, and the
+// index row (SearchText::section) of the text it is ordered by.
 struct ContactRows {
     TextRows texts; // contactText(nickname, name)
     QList<ContactId> ids;
+    QByteArray sections;
+};
+
+enum class ListOrder {
+    ByNickname, // the nickname in Japanese order
+    ByReading,  // the reading (ふりがな), else the nickname; people with neither last
 };
 
 // The people for a sex filter (1 men, 2 women, 3 everybody) and a meeting place (or every
-// place, for the all-places code), ordered by nickname in Japanese order. Nothing, with the
-// engine's message in `error`, when the query fails.
+// place, for the all-places code), in Japanese order. Nothing, with the engine's message in
+// `error`, when the query fails.
 std::optional<ContactRows> contacts(ContactDb& db, qint16 filter, qint16 placeCode,
+                                    ListOrder order = ListOrder::ByNickname,
                                     QString* error = nullptr);
 
 // One person's stored row with the name of their meeting place (empty when the code names no

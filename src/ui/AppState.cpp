@@ -46,6 +46,11 @@ void readStartupSettings(const SettingsStore& store, AppState& state)
     const qint16 sex = readInt16(
         store.read(SettingsStore::startupSection(), QStringLiteral("Sex"), QStringLiteral("1")), 1);
     state.SexFilter = (sex >= 1 && sex <= 3) ? sex : qint16(1);
+    // Earlier versions know no order: they list by nickname, and so does any other value.
+    state.ListOrder = store.read(SettingsStore::startupSection(), QStringLiteral("Order"),
+                                 QStringLiteral("0")) == u"1"
+                          ? Listing::ListOrder::ByReading
+                          : Listing::ListOrder::ByNickname;
     state.StartTop = readInt16(
         store.read(SettingsStore::startupSection(), QStringLiteral("Top"), QStringLiteral("0")), 0);
     state.StartLeft = readInt16(

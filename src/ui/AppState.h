@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppTitle.h"
+#include "db/Listing.h"
 #include "db/PlaceStore.h"
 
 #include <QString>
@@ -29,7 +30,8 @@ struct AppState {
     std::unique_ptr<ContactDbConnection> ContactDb;
 
     qint16 SexFilter = 1; // 1 men only, 2 women only, 3 everybody
-    qint16 EditMode = 0;  // 1 add, 2 modify
+    Listing::ListOrder ListOrder = Listing::ListOrder::ByNickname;
+    qint16 EditMode = 0; // 1 add, 2 modify
     qint16 SecurityLocked = 0;
     QString SeqText;
     QString Password;

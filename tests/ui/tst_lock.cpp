@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -330,10 +331,30 @@ private slots:
             w->findChild<QMenu*>(QStringLiteral("Mnu_Setting")));
         for (int i = 0; i < settings->childCount(); ++i)
             press(settings->child(i)); // システム設定, データ
-        for (const char* button : {"Cmd_ContactPosition", "Cmd_SEX"})
+        for (const char* button : {"Cmd_ContactPosition", "Cmd_SEX", "Cmd_Index0"})
             press(QAccessible::queryAccessibleInterface(
                 w->findChild<QToolButton*>(QString::fromUtf8(button))));
+        // The search, the order, the index and the coming birthdays: by mouse, keys and
+        // accessibility alike.
+        auto* search = w->findChild<QLineEdit*>(QStringLiteral("Txt_Search"));
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!search->hasFocus());
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClicks(search, QStringLiteral("zzz"));
+        QVERIFY(search->text().isEmpty());
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("Cmd_Index11")),
+                          Qt::LeftButton);
+        QAccessibleInterface* view =
+            QAccessible::queryAccessibleInterface(w->findChild<QMenu*>(QStringLiteral("Mnu_View")));
+        for (int i = 0; i < view->childCount(); ++i) {
+            if (view->child(i)->role() != QAccessible::Separator)
+                press(view->child(i)); // ニックネーム順, ふりがな順, 近日の誕生日
+        }
         QTest::qWait(50);
+        QCOMPARE(listTexts(list), QStringList{QStringLiteral("みか")});
+        QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(f->setting(QStringLiteral("Startup"), QStringLiteral("Order")), std::nullopt);
+        QVERIFY(!w->findChild<QDialog*>(QStringLiteral("Frm_Birthdays")));
         QCOMPARE(opened, QStringList());
         QVERIFY(f->dialogs.boxes.size() == 2); // the unlock prompt and the lock question only
         QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM TB_MstData")).toInt(), 1);

@@ -338,7 +338,10 @@ private slots:
                 QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                                   rowCentre(step.mid(6).toInt()));
             } else if (step == u"tab") {
+                // The place box, the search field, then the list.
                 w->findChild<QComboBox*>(QStringLiteral("Cmb_ContactPosition"))->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Txt_Search"));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QCOMPARE(QApplication::focusWidget(), list());
             } else if (step == u"space") {

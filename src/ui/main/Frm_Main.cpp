@@ -24,6 +24,7 @@
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -34,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +127,26 @@ void Frm_Main::buildWindow()
     Mnu_Setting = named(menuBar()->addMenu(QStringLiteral("設定")), "Mnu_Setting");
     Mnu_Set = named(Mnu_Setting->addAction(QStringLiteral("システム設定")), "Mnu_Set");
     Mnu_SetData = named(Mnu_Setting->addAction(QStringLiteral("データ")), "Mnu_SetData");
+    // The list's own view: its order, and the people whose birthday is coming.
+    Mnu_View = named(menuBar()->addMenu(QStringLiteral("表示")), "Mnu_View");
+    Mnu_OrderByNickname =
+        named(Mnu_View->addAction(QStringLiteral("ニックネーム順")), "Mnu_OrderByNickname");
+    Mnu_OrderByReading =
+        named(Mnu_View->addAction(QStringLiteral("ふりがな順")), "Mnu_OrderByReading");
+    auto* orders = new QActionGroup(this);
+    for (QAction* a : {Mnu_OrderByNickname, Mnu_OrderByReading}) {
+        a->setCheckable(true);
+        orders->addAction(a);
+    }
+    Mnu_OrderByNickname->setChecked(m_state.ListOrder == Listing::ListOrder::ByNickname);
+    Mnu_OrderByReading->setChecked(m_state.ListOrder == Listing::ListOrder::ByReading);
+    Mnu_View->addSeparator();
+    Mnu_Birthdays = named(Mnu_View->addAction(QStringLiteral("近日の誕生日...")), "Mnu_Birthdays");
+    connect(Mnu_OrderByNickname, &QAction::triggered, this,
+            [this] { Mnu_Order_Click(Listing::ListOrder::ByNickname); });
+    connect(Mnu_OrderByReading, &QAction::triggered, this,
+            [this] { Mnu_Order_Click(Listing::ListOrder::ByReading); });
+    connect(Mnu_Birthdays, &QAction::triggered, this, &Frm_Main::Mnu_Birthdays_Click);
     Mnu_About = named(menuBar()->addAction(QStringLiteral("About")), "Mnu_About");
     Mnu_Data = named(new QMenu(QStringLiteral("データ"), this), "Mnu_Data");
     Mnu_Ins = named(Mnu_Data->addAction(QStringLiteral("追加")), "Mnu_Ins");
@@ -184,7 +206,7 @@ void Frm_Main::buildWindow()
     // Item views take no description from their tool tip: a screen reader is told both.
     Lst_Name->setAccessibleName(QStringLiteral("人の一覧"));
     Lst_Name->setAccessibleDescription(Lst_Name->toolTip());
-    Lst_Name->setFixedWidth(196);
+    Lst_Name->setFixedWidth(196 - 18);
     Lst_Name->viewport()->installEventFilter(this);
     Lst_Name->installEventFilter(this);
     // The hidden twins: the codes of the filter's rows and the IDs of the list's rows.
@@ -192,7 +214,13 @@ void Frm_Main::buildWindow()
     Lst_CD->hide();
     Cmb_ContactPosition->setFixedWidth(196);
     listColumn->addWidget(Cmb_ContactPosition);
-    listColumn->addWidget(Lst_Name, 1);
+    buildSearch();
+    listColumn->addWidget(Txt_Search);
+    auto* listAndIndex = new QHBoxLayout;
+    listAndIndex->setSpacing(0);
+    listAndIndex->addWidget(Lst_Name, 1);
+    listAndIndex->addWidget(buildIndex());
+    listColumn->addLayout(listAndIndex, 1);
     top->addLayout(listColumn);
     connect(Cmb_ContactPosition, &QComboBox::activated, this, [this] {
         if (!isLocked())
@@ -462,9 +490,9 @@ void Frm_Main::announceBirthdays()
 void Frm_Main::FillContactList(qint16 filter, qint16 placeCode)
 {
     QString error;
-    auto rows = Listing::contacts(*m_state.ContactDb, filter, placeCode, &error);
-    Lst_Name->setTexts(rows ? std::move(rows->texts) : TextRows());
-    Lst_ID = rows ? std::move(rows->ids) : QList<ContactId>();
+    auto rows = Listing::contacts(*m_state.ContactDb, filter, placeCode, m_state.ListOrder, &error);
+    m_listed = rows ? std::move(*rows) : Listing::ContactRows();
+    showListed();
     if (!rows)
         Dialogs::notice(this, QStringLiteral("一覧を読み込めませんでした。\n") + error);
 }
@@ -628,6 +656,12 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == Txt_Search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !Txt_Search->text().isEmpty()) {
+        // Esc empties the search: everybody of the filters is listed again.
+        Txt_Search->clear();
+        return true;
+    }
     const bool addressLabel = watched == Lab_MailAddress || watched == Lab_MailAddress2 ||
                               watched == Lab_HP || watched == Lab_HP2;
     if (addressLabel && event->type() == QEvent::MouseButtonPress &&
@@ -730,6 +764,7 @@ void Frm_Main::Mnu_Del_Click()
         return;
     if (const DbStatus removed = ContactStore(*m_state.ContactDb).remove(*id); !removed)
         Dialogs::notice(this, QStringLiteral("データを削除できませんでした。\n") + removed.error());
+    peopleChanged();
     FillContactList(m_state.SexFilter, selectedPlaceCode());
     ClearContactCard();
 }
@@ -766,6 +801,7 @@ std::unique_ptr<Frm_R> Frm_Main::makeEditor()
     auto editor = std::make_unique<Frm_R>(
         m_state, *this, m_state.EditMode == 2 ? selectedContactId() : std::nullopt, this);
     connect(editor.get(), &Frm_R::saved, this, [this](ContactId id) {
+        peopleChanged();
         FillContactList(m_state.SexFilter, selectedPlaceCode());
         // The saved person is shown even when the filter leaves them out of the list.
         ShowContactCard(id);
@@ -785,6 +821,7 @@ std::unique_ptr<Frm_ContactPosition> Frm_Main::makePlaceManager()
     // The list must reflect every change made there, and a filter row may name a place that
     // is gone: the filter is rebuilt and everybody of the current sex filter listed.
     connect(manager.get(), &Frm_ContactPosition::closed, this, [this] {
+        peopleChanged();
         FillMainPlaceCombo();
         Cmb_ContactPosition->setCurrentIndex(0);
         Cmb_ContactPosition_Click();
@@ -800,6 +837,7 @@ std::unique_ptr<Frm_Disk> Frm_Main::makeMaintenanceWindow()
     // code alone may name another place there, or none), else choosing 全て; the list
     // follows the filter.
     connect(window.get(), &Frm_Disk::databaseReplaced, this, [this] {
+        peopleChanged();
         ClearContactCard();
         RebuildPlaceFilter();
     });
@@ -849,6 +887,8 @@ void Frm_Main::LockMainWindow()
     Cmb_ContactPosition->setEnabled(false);
     // The meeting-place manager lists and deletes everybody: it is locked too.
     Cmd_ContactPosition->setEnabled(false);
+    // The search, the index, the order and the birthdays show people as the list does.
+    setListViewsEnabled(false);
     setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02b.ico"));
 }
 
@@ -860,6 +900,7 @@ void Frm_Main::UnlockMainWindow()
     Mnu_SetData->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     Cmd_ContactPosition->setEnabled(true);
+    setListViewsEnabled(true);
     setButtonPictureFromFile(Cmd_Sec, QStringLiteral("Secur02a.ico"));
 }
 

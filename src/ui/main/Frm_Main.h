@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/ContactId.h"
+#include "db/Listing.h"
+#include "db/SearchIndex.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
@@ -15,6 +18,9 @@ class QMenu;
 class QAction;
 class QPlainTextEdit;
 class QPushButton;
+class QLineEdit;
+class QActionGroup;
+class Frm_Birthdays;
 class QToolButton;
 struct AppState;
 class SettingsStore;
@@ -41,8 +47,14 @@ public:
 
     AppState& state() { return m_state; }
 
-    // The list of people for a filter and a meeting-place code.
+    // The list of people for a filter and a meeting-place code, in the chosen order and
+    // narrowed by the search field.
     void FillContactList(qint16 filter, qint16 placeCode);
+    // The people changed in the file: what the search looks in is read again when next needed.
+    void peopleChanged();
+    // Makes the person the selected row of the list, clearing the search and then widening
+    // the filters when they hide them. False when the person is not stored.
+    bool selectPerson(ContactId id);
     void FillMainPlaceCombo();
     // Rebuilds the meeting-place filter from the file, for when the places under it may have
     // changed (a restored database): the chosen place stays chosen when a place of the same
@@ -90,6 +102,9 @@ public:
     // The IDs of the list's rows, row for row. Kept as plain numbers rather than a hidden list
     // widget: the list is refilled with tens of thousands of rows.
     QList<ContactId> Lst_ID;
+    // Narrows the list as the user types; the index jumps to the first person of a kana row.
+    QLineEdit* Txt_Search = nullptr;
+    std::array<QToolButton*, 12> Cmd_Index{};
 
     QLabel* Lab_Birth = nullptr;
     QLabel* Lab_LastUpdateTime = nullptr;
@@ -126,6 +141,10 @@ public:
     QAction* Mnu_Ins = nullptr;
     QAction* Mnu_Up = nullptr;
     QAction* Mnu_Del = nullptr;
+    QMenu* Mnu_View = nullptr;
+    QAction* Mnu_Birthdays = nullptr;
+    QAction* Mnu_OrderByNickname = nullptr;
+    QAction* Mnu_OrderByReading = nullptr;
 
 public slots:
     void Cmb_ContactPosition_Click();
@@ -140,6 +159,10 @@ public slots:
     void Cmd_ContactPosition_Click();
     void Cmd_Sec_Click();
     void Cmd_Exit_Click();
+    void Txt_Search_Change();
+    void Cmd_Index_Click(int section);
+    void Mnu_Order_Click(Listing::ListOrder order);
+    void Mnu_Birthdays_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,6 +171,12 @@ protected:
 
 private:
     void buildWindow();
+    // The search field and the index beside the list.
+    QWidget* buildIndex();
+    void buildSearch();
+    // Shows the rows of the filter that the search words let through.
+    void showListed();
+    void setListViewsEnabled(bool enabled);
     QWidget* buildCard();
     // The card's headings take their bold face once, with the first person shown.
     void boldenCardHeadings();
@@ -170,6 +199,13 @@ private:
     // The person the card shows, if any.
     std::optional<ContactId> m_cardId;
     bool m_cardHeadingsBold = false;
+    // Everybody of the sex and place filters, in list order; the list shows those of them
+    // that the search words let through.
+    Listing::ContactRows m_listed;
+    QByteArray m_shownSections;
+    QStringList m_searchWords;
+    SearchIndex m_searchIndex;
+    QPointer<Frm_Birthdays> m_birthdays;
     // The address label the left button went down on, so that only a click starts a program.
     QLabel* m_pressedLabel = nullptr;
 };
