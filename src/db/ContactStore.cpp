@@ -8,18 +8,19 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
 
-// The day of `year` on which somebody born on `born` turns a year older: 1 March stands in
-// for a 29 February the year does not have, since the age counts from the day after
-// 28 February then.
-QDate birthdayIn(const QDate& born, int year)
+// The month and day of `year` on which somebody born on `month`/`day` turns a year older:
+// 1 March stands in for a 29 February the year does not have, since the age counts from the
+// day after 28 February then.
+std::pair<int, int> birthdayIn(int year, int month, int day)
 {
-    if (born.month() == 2 && born.day() == 29 && !QDate::isLeapYear(year))
-        return QDate(year, 3, 1);
-    return QDate(year, born.month(), born.day());
+    if (month == 2 && day == 29 && !QDate::isLeapYear(year))
+        return {3, 1};
+    return {month, day};
 }
 
 } // namespace
@@ -75,24 +76,37 @@ DbResult<ComingBirthdays> ContactStore::comingBirthdays(const QDate& today, int 
     ResultSet rs = m_db.query(
         QStringLiteral("SELECT ID, NickName, Birthday FROM TB_MstData WHERE Birthday <> ''"));
     ComingBirthdays coming;
+    // Every stored birthday is read. Nearly all are plain ASCII: they are copied from the
+    // engine's bytes into this one string, without asking the engine for UTF-16 or allocating
+    // a string each, which together cost more than the parsing itself.
+    QString text;
+    int todayYear, todayMonth, todayDay;
+    today.getDate(&todayYear, &todayMonth, &todayDay);
     while (rs.next()) {
-        const std::optional<QDate> born = DateText::parse(rs.string(2));
+        const std::string_view bytes = rs.utf8(2);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+            text = QLatin1StringView(bytes.data(), qsizetype(bytes.size()));
+        else
+            text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const std::optional<QDate> born = DateText::parse(text);
         if (!born) {
             ++coming.unreadable;
             continue;
         }
-        QDate celebrated = birthdayIn(*born, today.year());
-        if (celebrated < today)
-            celebrated = birthdayIn(*born, today.year() + 1);
+        // A date's year, month and day are worked out afresh on every call: once per person.
+        int bornYear, bornMonth, bornDay;
+        born->getDate(&bornYear, &bornMonth, &bornDay);
+        int year = todayYear;
+        std::pair<int, int> monthDay = birthdayIn(year, bornMonth, bornDay);
+        if (monthDay < std::pair(todayMonth, todayDay))
+            monthDay = birthdayIn(++year, bornMonth, bornDay);
+        const QDate celebrated(year, monthDay.first, monthDay.second);
         const qint64 daysLeft = today.daysTo(celebrated);
         if (daysLeft > days)
             continue;
-        // Whole years, as the card counts them: the new year of age starts on the month and
-        // day of birth, or once they have passed.
-        const bool beforeBirthDay =
-            celebrated.month() < born->month() ||
-            (celebrated.month() == born->month() && celebrated.day() < born->day());
-        const int turning = celebrated.year() - born->year() - (beforeBirthDay ? 1 : 0);
+        // Whole years, as the card counts them: the day is the month and day of birth, or the
+        // first day after them, so a whole year more has always passed on it.
+        const int turning = year - bornYear;
         if (turning < 1)
             continue;
         // Only the few people in range need their nickname read.
