@@ -2,6 +2,7 @@
 // Usage: screenshots OUTPUT_FOLDER
 #include "TestSupport.h"
 #include "ui/about/Frm_About.h"
+#include "ui/birthdays/Frm_Birthdays.h"
 #include "ui/editor/Frm_R.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QLibraryInfo>
 #include <QListWidget>
 #include <QTextStream>
@@ -100,12 +102,14 @@ void addSampleData(const AppFixture& f)
     const Person people[] = {
         {1, "みか", 0, 1, "佐藤 美香", "さとう みか", "1985/03/25"},
         {2, "ケンジ", 1, 2, "鈴木 健二", "すずき けんじ", "1979/11/02"},
-        {3, "ゆうき", 1, 3, "", "", ""},
+        {3, "ゆうき", 1, 3, "", "", "1999/12/24"},
         {4, "あきら", 1, 1, "高橋 明", "たかはし あきら", "1990/07/14"},
         {5, "なおみ", 0, 4, "田中 直美", "たなか なおみ", "1988/01/30"},
         {6, "たくや", 1, 2, "伊藤 拓也", "いとう たくや", "1983/05/05"},
-        {7, "Tom", 1, 4, "トム・ブラウン", "とむ ぶらうん", ""},
+        {7, "Tom", 1, 4, "トム・ブラウン", "とむ ぶらうん", "1月5日"},
         {8, "しょうた", 1, 3, "渡辺 翔太", "わたなべ しょうた", "1995/09/09"},
+        {9, "まい", 0, 1, "山本 舞", "やまもと まい", "2001/01/08"},
+        {10, "さき", 0, 2, "中村 咲", "なかむら さき", "1987/12/18"},
     };
     for (const Person& p : people) {
         ContactRow c;
@@ -250,6 +254,27 @@ int main(int argc, char** argv)
         ok = save(&preferences, out, "preferences.png") && ok;
         preferences.hide();
     }
+    // The list narrowed by a search, in the order of the readings.
+    w->Mnu_OrderByReading->trigger();
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("た"));
+        QApplication::sendEvent(w->Txt_Search, &commit);
+    }
+    QApplication::processEvents();
+    ok = save(w, out, "search.png") && ok;
+    w->Txt_Search->clear();
+    w->Mnu_OrderByNickname->trigger();
+
+    // The coming birthdays.
+    {
+        Frm_Birthdays birthdays(*f.state.ContactDb, QDate(2026, 12, 13), w);
+        birthdays.show();
+        QApplication::processEvents();
+        ok = save(&birthdays, out, "birthdays.png") && ok;
+        birthdays.hide();
+    }
+
     // The main window locked.
     f.state.SecurityLocked = -1;
     w->LockMainWindow();

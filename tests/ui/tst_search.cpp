@@ -1,5 +1,6 @@
 // Finding a person in the main window: the search field, the order by reading and its index.
 #include "TestSupport.h"
+#include "ui/birthdays/Frm_Birthdays.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace
 {
@@ -233,6 +235,50 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(people()->text(people()->selectedRow()), selected);
         QCOMPARE(w->Lab_NickName->text(), selected);
+    }
+
+    // A person chosen in the coming birthdays is selected in the list, past the search and
+    // the filters that hide them.
+    void comingBirthdaySelectsThePerson()
+    {
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("1"));
+        f->addContact({.id = 1, .nickName = QStringLiteral("あや"), .sex = 1});
+        f->addContact({.id = 2,
+                       .nickName = QStringLiteral("いお"),
+                       .sex = 1,
+                       .birthday = QStringLiteral("1990/12/20")});
+        f->addContact({.id = 3,
+                       .nickName = QStringLiteral("うた"),
+                       .sex = 0,
+                       .birthday = QStringLiteral("1991/12/24")});
+        w = f->start();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        commitText(search(), QStringLiteral("あや"));
+        QCOMPARE(listTexts(people()), QStringList{QStringLiteral("あや")});
+        chooseFromViewMenu("Mnu_Birthdays");
+        auto* window = w->findChild<Frm_Birthdays*>(QStringLiteral("Frm_Birthdays"));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTreeWidget* rows = window->Lst_Birthdays;
+        QCOMPARE(rows->topLevelItemCount(), 2);
+
+        // いお: hidden by the search only.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualItemRect(rows->topLevelItem(0)).center());
+        QVERIFY(search()->text().isEmpty());
+        QCOMPARE(people()->text(people()->selectedRow()), QStringLiteral("いお"));
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("いお"));
+        QCOMPARE(f->state.SexFilter, qint16(1));
+
+        // うた: a woman, hidden by the sex filter, which then lists everybody.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualItemRect(rows->topLevelItem(1)).center());
+        QCOMPARE(f->state.SexFilter, qint16(3));
+        QCOMPARE(people()->text(people()->selectedRow()), QStringLiteral("うた"));
+        QCOMPARE(w->Lab_NickName->text(), QStringLiteral("うた"));
+        window->close();
     }
 };
 
