@@ -29,7 +29,7 @@ bool takesSemiVoicedMark(char16_t kana)
 
 } // namespace
 
-void foldInto(QStringView text, QString& out)
+void foldInto(QStringView text, std::u16string& out)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t c = text[i].unicode();
@@ -38,14 +38,14 @@ void foldInto(QStringView text, QString& out)
                 c = char16_t(c + 0x20);
             else if (c == u' ' || (c >= u'\t' && c <= u'\r'))
                 continue;
-            out.append(QChar(c));
+            out.push_back(c);
             continue;
         }
         if (c >= 0xFF01 && c <= 0xFF5E) { // full-width ASCII
             c = char16_t(c - 0xFEE0);
             if (c >= u'A' && c <= u'Z')
                 c = char16_t(c + 0x20);
-            out.append(QChar(c));
+            out.push_back(c);
             continue;
         }
         if (c >= 0xFF61 && c <= 0xFF9D) { // half-width katakana, with a voiced mark after it
@@ -71,16 +71,16 @@ void foldInto(QStringView text, QString& out)
             continue;
         if (c < 0x3000 || c > 0x9FFF) // kana and kanji have no case
             c = char16_t(QChar::toCaseFolded(char32_t(c)));
-        out.append(QChar(c));
+        out.push_back(c);
     }
 }
 
 QString fold(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    std::u16string out;
+    out.reserve(size_t(text.size()));
     foldInto(text, out);
-    return out;
+    return QString::fromStdU16String(out);
 }
 
 QStringList words(QStringView query)
@@ -98,16 +98,21 @@ QStringList words(QStringView query)
     return out;
 }
 
-QString digits(QStringView text)
+void digitsInto(QStringView text, std::u16string& out)
 {
-    QString out;
     for (const QChar c : text) {
         if (c >= u'0' && c <= u'9')
-            out.append(c);
+            out.push_back(c.unicode());
         else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            out.append(QChar(char16_t(c.unicode() - 0xFEE0)));
+            out.push_back(char16_t(c.unicode() - 0xFEE0));
     }
-    return out;
+}
+
+QString digits(QStringView text)
+{
+    std::u16string out;
+    digitsInto(text, out);
+    return QString::fromStdU16String(out);
 }
 
 int section(QStringView sortText)

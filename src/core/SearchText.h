@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
+
 // How the search field compares texts: the Japanese way, where the same word may be typed in
 // hiragana or katakana, in full or half width, in either case, with or without blanks.
 namespace SearchText
@@ -14,13 +16,14 @@ namespace SearchText
 // lower case, and every blank goes.
 QString fold(QStringView text);
 // Appends fold(text) to `out`.
-void foldInto(QStringView text, QString& out);
+void foldInto(QStringView text, std::u16string& out);
 
 // The words of a search, each folded; blanks (the ideographic space too) separate them.
 QStringList words(QStringView query);
 
 // The ASCII digits of a text, full-width ones included: how phone numbers are matched.
 QString digits(QStringView text);
+void digitsInto(QStringView text, std::u16string& out);
 
 // The rows of the list's index: あ か さ た な は ま や ら わ, then A–Z, then everything else.
 inline constexpr int SectionCount = 12;

@@ -6,6 +6,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -30,24 +34,49 @@ DbStatus SearchIndex::build(ContactDb& db)
     sql += QStringLiteral(" FROM TB_MstData");
     ResultSet rs = db.query(sql);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString row;
-    QString cell;
+    std::vector<QChar> cell;
+    std::u16string row;
+    m_texts.reserve(0, 1 << 20);
     while (rs.next()) {
         row.clear();
         for (int i = 0; i < int(std::size(kTextFields)); ++i) {
             const std::string_view bytes = rs.utf8(i + 1);
             if (bytes.empty())
                 continue;
-            cell = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-            SearchText::foldInto(cell, row);
-            row.append(QChar(Separator));
+            // Mail and homepage addresses and phone numbers are mostly ASCII: folded straight
+            // from the bytes.
+            if (std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                const size_t start = row.size();
+                for (const char c : bytes) {
+                    if (c == ' ' || (c >= '\t' && c <= '\r'))
+                        continue;
+                    row.push_back(char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+                }
+                row.push_back(Separator);
+                if (i >= kFirstPhone) {
+                    const size_t end = row.size() - 1; // the cell, without its separator
+                    for (size_t at = start; at < end; ++at) {
+                        if (row[at] >= u'0' && row[at] <= u'9')
+                            row.push_back(row[at]);
+                    }
+                    row.push_back(Separator);
+                }
+                continue;
+            }
+            cell.resize(bytes.size());
+            const QStringView text(
+                cell.data(),
+                decoder.appendToBuffer(cell.data(), QByteArrayView(bytes.data(), bytes.size())));
+            SearchText::foldInto(text, row);
+            row.push_back(Separator);
             if (i >= kFirstPhone) {
-                row.append(SearchText::digits(cell));
-                row.append(QChar(Separator));
+                SearchText::digitsInto(text, row);
+                row.push_back(Separator);
             }
         }
         m_rowOf.insert(rs.integer(0), m_texts.size());
-        m_texts.append(row);
+        m_texts.append(QStringView(row));
     }
     if (!rs.ok()) {
         clear();

@@ -147,7 +147,7 @@ void Frm_Birthdays::buildWindow()
     all->addWidget(Lab_Unreadable);
     all->addLayout(buttons);
     resize(header->sectionSize(DateColumn) + header->sectionSize(DaysColumn) +
-               header->sectionSize(AgeColumn) + 16 * metrics.horizontalAdvance(u'あ'),
+               header->sectionSize(AgeColumn) + 20 * metrics.horizontalAdvance(u'あ'),
            24 * metrics.height());
 
     m_list->rowClicked = [this](QTreeWidgetItem* item) { choose(item); };

@@ -656,6 +656,8 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == Txt_Search && event->type() == QEvent::FocusIn && !isLocked())
+        prepareSearch();
     if (watched == Txt_Search && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !Txt_Search->text().isEmpty()) {
         // Esc empties the search: everybody of the filters is listed again.

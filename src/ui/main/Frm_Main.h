@@ -176,6 +176,9 @@ private:
     void buildSearch();
     // Shows the rows of the filter that the search words let through.
     void showListed();
+    // Reads what the search looks in, unless it is read already: when the search field takes
+    // the focus, so that the first key typed does not wait for it.
+    void prepareSearch();
     void setListViewsEnabled(bool enabled);
     QWidget* buildCard();
     // The card's headings take their bold face once, with the first person shown.

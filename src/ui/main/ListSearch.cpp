@@ -111,10 +111,7 @@ void Frm_Main::showListed()
         m_shownSections = m_listed.sections;
         return;
     }
-    if (!m_searchIndex.isBuilt()) {
-        if (const DbStatus built = m_searchIndex.build(*m_state.ContactDb); !built)
-            qCWarning(lcWindows) << "search not read:" << built.error();
-    }
+    prepareSearch();
     TextRows texts;
     QList<ContactId> ids;
     QByteArray sections;
@@ -128,6 +125,16 @@ void Frm_Main::showListed()
     Lst_Name->setTexts(std::move(texts));
     Lst_ID = std::move(ids);
     m_shownSections = std::move(sections);
+}
+
+void Frm_Main::prepareSearch()
+{
+    if (m_searchIndex.isBuilt())
+        return;
+    BusyCursor::on();
+    if (const DbStatus built = m_searchIndex.build(*m_state.ContactDb); !built)
+        qCWarning(lcWindows) << "search not read:" << built.error();
+    BusyCursor::off();
 }
 
 void Frm_Main::Txt_Search_Change()
