@@ -125,12 +125,33 @@ std::optional<std::optional<QDate>> parsePlain(QStringView s)
     return std::optional<QDate>(date);
 }
 
+// The plain form typed in full width ("１９８０／０３／２５"), as a Japanese input method gives
+// it: full-width ASCII is what NFKC would make ASCII, so the plain reading applies.
+std::optional<std::optional<QDate>> parseWidePlain(QStringView s)
+{
+    if (s.size() < 8 || s.size() > 10)
+        return std::nullopt;
+    std::array<QChar, 10> narrow{};
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            narrow[size_t(i)] = QChar(char16_t(c - 0xFEE0));
+        else if (c < 0x80)
+            narrow[size_t(i)] = s[i];
+        else
+            return std::nullopt;
+    }
+    return parsePlain(QStringView(narrow.data(), s.size()));
+}
+
 } // namespace
 
 std::optional<QDate> parse(const QString& text)
 {
     if (const auto plain = parsePlain(text))
         return *plain;
+    if (const auto wide = parseWidePlain(text))
+        return *wide;
     const QRegularExpressionMatch m = pattern().match(fold(text));
     if (!m.hasMatch())
         return std::nullopt;
