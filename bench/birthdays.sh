@@ -36,23 +36,11 @@ pipora_openings() {
     sed -n 's/^ms //p' <<<"$out"
 }
 
-# One sqlite3 shell: the query PER_ROUND + 1 times, each timed by .timer (in steps of 1 ms),
-# the first not kept. Prints the milliseconds of the others.
-shell_queries() {
-    local i
-    {
-        printf '.timer on\n.output /dev/null\n'
-        for ((i = 0; i <= per_round; i++)); do printf '%s\n' "$query"; done
-    } | sqlite3 -batch -init /dev/null "$tmp/Memora.mdb" 2>&1 |
-        sed -n 's/^Run Time: real \([0-9.]*\).*/\1/p' | tail -n +2 |
-        awk '{ printf "%.3f\n", $1 * 1000 }'
-}
-
 command -v sqlite3 >/dev/null || mark_failed sqlite "sqlite3 is not installed: apt-get install sqlite3"
 for ((i = 0; i <= runs; i++)); do
     keep=$((i > 0))
     time_inside pipora $keep pipora_openings
-    command -v sqlite3 >/dev/null && time_inside sqlite $keep shell_queries
+    command -v sqlite3 >/dev/null && time_inside sqlite $keep shell_queries "$tmp/Memora.mdb" "$query"
 done
 
 listed=$(cat "$tmp/rows" 2>/dev/null || echo "? unreadable ?")

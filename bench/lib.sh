@@ -63,6 +63,19 @@ time_inside() {
     fi
 }
 
+# shell_queries DATABASE QUERY: one sqlite3 shell runs QUERY PER_ROUND + 1 times (per_round of
+# the calling bench), each timed by .timer (in steps of 1 ms) with its output thrown away, the
+# first not kept. Prints the milliseconds of the others.
+shell_queries() {
+    local i
+    {
+        printf '.timer on\n.output /dev/null\n'
+        for ((i = 0; i <= per_round; i++)); do printf '%s\n' "$2"; done
+    } | sqlite3 -batch -init /dev/null "$1" 2>&1 |
+        sed -n 's/^Run Time: real \([0-9.]*\).*/\1/p' | tail -n +2 |
+        awk '{ printf "%.3f\n", $1 * 1000 }'
+}
+
 # add_per_run SUM A B: the run-by-run sums of two sides measured in turn, as the side SUM.
 add_per_run() {
     if failed "$2" || failed "$3"; then

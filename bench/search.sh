@@ -47,18 +47,6 @@ pipora_round() {
     sed -n 's/^order //p' <<<"$out" >"$tmp/orders"
 }
 
-# One sqlite3 shell: QUERY PER_ROUND + 1 times, each timed by .timer (in steps of 1 ms), the
-# first not kept. Prints the milliseconds of the others.
-shell_queries() {
-    local i
-    {
-        printf '.timer on\n.output /dev/null\n'
-        for ((i = 0; i <= per_round; i++)); do printf '%s\n' "$1"; done
-    } | sqlite3 -batch -init /dev/null "$tmp/Memora.mdb" 2>&1 |
-        sed -n 's/^Run Time: real \([0-9.]*\).*/\1/p' | tail -n +2 |
-        awk '{ printf "%.3f\n", $1 * 1000 }'
-}
-
 command -v sqlite3 >/dev/null || mark_failed sqlite-like "sqlite3 is not installed: apt-get install sqlite3"
 for ((i = 0; i <= runs; i++)); do
     keep=$((i > 0))
@@ -75,8 +63,8 @@ for ((i = 0; i <= runs; i++)); do
     fi
     time_inside reference $keep "$build/bench/order_reference" "$tmp/Memora.mdb" "$per_round"
     if command -v sqlite3 >/dev/null; then
-        time_inside sqlite-like $keep shell_queries "$search_query"
-        time_inside sqlite-order $keep shell_queries "$binary_order"
+        time_inside sqlite-like $keep shell_queries "$tmp/Memora.mdb" "$search_query"
+        time_inside sqlite-order $keep shell_queries "$tmp/Memora.mdb" "$binary_order"
     fi
 done
 
