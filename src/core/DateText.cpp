@@ -95,63 +95,103 @@ const QRegularExpression& pattern()
 
 // The form the program itself shows and nearly every stored birthday has: "yyyy/m/d" in
 // ASCII with one separator. Read directly, since start-up reads every stored birthday.
-std::optional<std::optional<QDate>> parsePlain(QStringView s)
+// `s` is UTF-16 text or ASCII bytes: anything with size() and characters that compare with
+// ASCII ones.
+template <typename Text> std::optional<std::optional<DateParts>> parsePlain(const Text& s)
 {
+    const auto size = qsizetype(s.size());
+    auto at = [&](qsizetype i) { return char16_t(s[size_t(i)]); };
     auto digits = [&](qsizetype from, qsizetype count, int& value) {
         value = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = s[i].unicode();
+            const char16_t c = at(i);
             if (c < u'0' || c > u'9')
                 return false;
             value = value * 10 + (c - u'0');
         }
         return true;
     };
-    if (s.size() < 8 || s.size() > 10)
+    if (size < 8 || size > 10)
         return std::nullopt;
-    const QChar sep = s[4];
+    const char16_t sep = at(4);
     if (sep != u'/' && sep != u'-' && sep != u'.')
         return std::nullopt;
-    const qsizetype second = s.indexOf(sep, 5);
-    if (second < 6 || second > 7 || s.size() - second - 1 < 1 || s.size() - second - 1 > 2)
+    qsizetype second = 5;
+    while (second < size && at(second) != sep)
+        ++second;
+    if (second < 6 || second > 7 || size - second - 1 < 1 || size - second - 1 > 2)
         return std::nullopt;
     int year, month, day;
     if (!digits(0, 4, year) || !digits(5, second - 5, month) ||
-        !digits(second + 1, s.size() - second - 1, day))
+        !digits(second + 1, size - second - 1, day))
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (year < 1 || !date.isValid())
-        return std::optional<QDate>();
-    return std::optional<QDate>(date);
+    // Checked by hand rather than through QDate: start-up and the coming birthdays read every
+    // stored birthday, nearly all of them in this form.
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::optional<DateParts>();
+    return std::optional<DateParts>(DateParts{year, month, day});
 }
 
 // The plain form typed in full width ("１９８０／０３／２５"), as a Japanese input method gives
 // it: full-width ASCII is what NFKC would make ASCII, so the plain reading applies.
-std::optional<std::optional<QDate>> parseWidePlain(QStringView s)
+std::optional<std::optional<DateParts>> parseWidePlain(QStringView s)
 {
     if (s.size() < 8 || s.size() > 10)
         return std::nullopt;
-    std::array<QChar, 10> narrow{};
+    std::array<char16_t, 10> narrow{};
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
         if (c >= 0xFF01 && c <= 0xFF5E)
-            narrow[size_t(i)] = QChar(char16_t(c - 0xFEE0));
+            narrow[size_t(i)] = char16_t(c - 0xFEE0);
         else if (c < 0x80)
-            narrow[size_t(i)] = s[i];
+            narrow[size_t(i)] = c;
         else
             return std::nullopt;
     }
-    return parsePlain(QStringView(narrow.data(), s.size()));
+    return parsePlain(std::u16string_view(narrow.data(), size_t(s.size())));
+}
+
+std::optional<QDate> toDate(const std::optional<DateParts>& parts)
+{
+    if (!parts)
+        return std::nullopt;
+    return QDate(parts->year, parts->month, parts->day);
 }
 
 } // namespace
 
-std::optional<QDate> parse(const QString& text)
+std::optional<DateParts> parseParts(std::string_view utf8)
 {
-    if (const auto plain = parsePlain(text))
+    if (const auto plain = parsePlain(utf8))
+        return *plain;
+    return parseParts(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+std::optional<DateParts> parseParts(const QString& text)
+{
+    if (const auto plain =
+            parsePlain(std::u16string_view(QStringView(text).utf16(), size_t(text.size()))))
         return *plain;
     if (const auto wide = parseWidePlain(text))
         return *wide;
+    const std::optional<QDate> date = parse(text);
+    if (!date)
+        return std::nullopt;
+    DateParts parts;
+    date->getDate(&parts.year, &parts.month, &parts.day);
+    return parts;
+}
+
+std::optional<QDate> parse(const QString& text)
+{
+    if (const auto plain =
+            parsePlain(std::u16string_view(QStringView(text).utf16(), size_t(text.size()))))
+        return toDate(*plain);
+    if (const auto wide = parseWidePlain(text))
+        return toDate(*wide);
     const QRegularExpressionMatch m = pattern().match(fold(text));
     if (!m.hasMatch())
         return std::nullopt;

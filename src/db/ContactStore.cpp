@@ -8,7 +8,10 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -76,34 +79,30 @@ DbResult<ComingBirthdays> ContactStore::comingBirthdays(const QDate& today, int 
     ResultSet rs = m_db.query(
         QStringLiteral("SELECT ID, NickName, Birthday FROM TB_MstData WHERE Birthday <> ''"));
     ComingBirthdays coming;
-    // Every stored birthday is read. Nearly all are plain ASCII: they are copied from the
-    // engine's bytes into this one string, without asking the engine for UTF-16 or allocating
-    // a string each, which together cost more than the parsing itself.
-    QString text;
+    // Every stored birthday is read, straight from the engine's bytes: the common form needs
+    // no string made of it.
     int todayYear, todayMonth, todayDay;
     today.getDate(&todayYear, &todayMonth, &todayDay);
+    int lastYear, lastMonth, lastDay;
+    today.addDays(days).getDate(&lastYear, &lastMonth, &lastDay);
     while (rs.next()) {
-        const std::string_view bytes = rs.utf8(2);
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
-            text = QLatin1StringView(bytes.data(), qsizetype(bytes.size()));
-        else
-            text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        const std::optional<QDate> born = DateText::parse(text);
+        const std::optional<DateText::DateParts> born = DateText::parseParts(rs.utf8(2));
         if (!born) {
             ++coming.unreadable;
             continue;
         }
-        // A date's year, month and day are worked out afresh on every call: once per person.
-        int bornYear, bornMonth, bornDay;
-        born->getDate(&bornYear, &bornMonth, &bornDay);
         int year = todayYear;
-        std::pair<int, int> monthDay = birthdayIn(year, bornMonth, bornDay);
+        std::pair<int, int> monthDay = birthdayIn(year, born->month, born->day);
         if (monthDay < std::pair(todayMonth, todayDay))
-            monthDay = birthdayIn(++year, bornMonth, bornDay);
+            monthDay = birthdayIn(++year, born->month, born->day);
+        // Most fall outside the days asked for: ruled out on the numbers, before any date is
+        // built.
+        if (std::tuple(year, monthDay.first, monthDay.second) >
+            std::tuple(lastYear, lastMonth, lastDay))
+            continue;
         const QDate celebrated(year, monthDay.first, monthDay.second);
         const qint64 daysLeft = today.daysTo(celebrated);
-        if (daysLeft > days)
-            continue;
+        const int bornYear = born->year;
         // Whole years, as the card counts them: the day is the month and day of birth, or the
         // first day after them, so a whole year more has always passed on it.
         const int turning = year - bornYear;
@@ -112,22 +111,39 @@ DbResult<ComingBirthdays> ContactStore::comingBirthdays(const QDate& today, int 
         // Only the few people in range need their nickname read.
         coming.people.append({.id = rs.integer(0),
                               .nickName = rs.string(1),
-                              .born = *born,
+                              .born = QDate(born->year, born->month, born->day),
                               .celebrated = celebrated,
                               .daysLeft = int(daysLeft),
                               .turning = turning});
     }
     if (!rs.ok())
         return DbFailure{rs.errorText()};
-    std::sort(coming.people.begin(), coming.people.end(),
-              [](const ComingBirthday& a, const ComingBirthday& b) {
-                  if (a.daysLeft != b.daysLeft)
-                      return a.daysLeft < b.daysLeft;
-                  if (const int order = JapaneseOrder::compare(a.nickName, b.nickName))
-                      return order < 0;
-                  return a.id < b.id;
-              });
-    return coming;
+    // One sort key a person rather than a collation call per comparison.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(coming.people.size()));
+    for (const ComingBirthday& b : std::as_const(coming.people))
+        keys.push_back(JapaneseOrder::collator().sortKey(b.nickName));
+    std::vector<qsizetype> order(size_t(coming.people.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        const ComingBirthday& a = coming.people[x];
+        const ComingBirthday& b = coming.people[y];
+        if (a.daysLeft != b.daysLeft)
+            return a.daysLeft < b.daysLeft;
+        if (const int byKey = keys[size_t(x)].compare(keys[size_t(y)]))
+            return byKey < 0;
+        // Where the collation calls two nicknames equal, their code points decide, as in the
+        // lists.
+        if (const int byCode = a.nickName.compare(b.nickName))
+            return byCode < 0;
+        return a.id < b.id;
+    });
+    ComingBirthdays sorted;
+    sorted.unreadable = coming.unreadable;
+    sorted.people.reserve(coming.people.size());
+    for (const qsizetype i : order)
+        sorted.people.append(std::move(coming.people[i]));
+    return sorted;
 }
 
 DbResult<std::optional<qint16>> ContactStore::nextId()

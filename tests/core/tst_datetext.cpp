@@ -94,6 +94,13 @@ void TstDateText::acceptsWrittenDates()
     const std::optional<QDate> date = DateText::parse(text);
     QVERIFY2(date.has_value(), qPrintable(text));
     QCOMPARE(*date, expected);
+    // The same date read as numbers, from the text and from its stored bytes.
+    const QByteArray stored = text.toUtf8();
+    for (const auto& parts :
+         {DateText::parseParts(text), DateText::parseParts(stored.toStdString())}) {
+        QVERIFY(parts.has_value());
+        QCOMPARE(QDate(parts->year, parts->month, parts->day), expected);
+    }
 }
 
 void TstDateText::refusesTextThatNamesNoDate_data()
@@ -159,6 +166,8 @@ void TstDateText::refusesTextThatNamesNoDate()
 
     const std::optional<QDate> date = DateText::parse(text);
     QVERIFY2(!date.has_value(), qPrintable(date ? date->toString(Qt::ISODate) : QString()));
+    QVERIFY(!DateText::parseParts(text));
+    QVERIFY(!DateText::parseParts(text.toUtf8().toStdString()));
 }
 
 void TstDateText::formatsForDisplay_data()

@@ -27,7 +27,11 @@ const QString Nobody = QStringLiteral("30日以内に誕生日を迎える人は
 
 QString dateText(const ComingBirthday& b)
 {
-    QString text = b.celebrated.toString(QStringLiteral("MM/dd"));
+    // "MM/dd", made by hand: a date's own formatting reads a locale and a pattern per row.
+    auto twoDigits = [](int n) -> QString {
+        return QString(QChar(char16_t(u'0' + n / 10))) + QChar(char16_t(u'0' + n % 10));
+    };
+    QString text = twoDigits(b.celebrated.month()) + u'/' + twoDigits(b.celebrated.day());
     // The day stands in for a 29 February the year has not got: the birthday itself is shown
     // beside it.
     if (b.celebrated.month() != b.born.month() || b.celebrated.day() != b.born.day())
