@@ -110,6 +110,8 @@ void TstNameReadings::ranksEnamdictReadings_data()
         << u"佐藤 はな"_qs << QStringList{u"さとう はな"_qs, u"さいとう はな"_qs};
     QTest::newRow("katakana reading, unclassified name")
         << u"佐藤直美"_qs << QStringList{u"さとう なおみ"_qs, u"さいとう なおみ"_qs};
+    QTest::newRow("iteration mark")
+        << u"佐々木花子"_qs << QStringList{u"ささき はなこ"_qs, u"ささき かこ"_qs};
     QTest::newRow("blank fixes the split") << u"佐 藤花子"_qs << QStringList();
     QTest::newRow("limit") << u"佐藤花子"_qs << QStringList{u"さとう はなこ"_qs};
 }
@@ -128,6 +130,7 @@ void TstNameReadings::ranksEnamdictReadings()
                                 u"佐藤 [さいとう] /(s) Saitou/\n"
                                 u"佐藤 [さとう] /(p,s) Satou/\n"
                                 u"佐 [さ] /(p) Sa/\n"
+                                u"佐々木 [ささき] /(p,s) Sasaki/\n"
                                 u"山田 [やまだ] /(p) Yamada/\n"
                                 u"山田花子 [やまだはなこ] /(h) Yamada Hanako (1975-)/\n"
                                 u"花子 [はなこ] /(f) Hanako/\n"
