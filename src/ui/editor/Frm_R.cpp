@@ -1,6 +1,8 @@
 #include "ui/editor/Frm_R.h"
+#include "db/ReadingSuggester.h"
 #include "ui/Named.h"
 #include "ui/PictureButton.h"
+#include "ui/editor/ReadingCompleter.h"
 
 #include "core/Clock.h"
 #include "core/DateText.h"
@@ -48,6 +50,16 @@ Frm_R::Frm_R(AppState& state, QWidget& main, std::optional<ContactId> edited, QW
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildWindow();
     setFixedSize(Twips::size(9015, 7575));
+    // Readings offered for the name; the dictionaries start loading now, off this thread.
+    m_readingSuggester = std::make_unique<ReadingSuggester>(*m_state.ContactDb);
+    ReadingSuggester::dictionaries();
+    auto* readings = new ReadingCompleter(
+        Txt_Name, Txt_Furigana,
+        [this](const QString& name, const QString& typed) {
+            return m_readingSuggester->suggest(name, typed);
+        },
+        this);
+    connect(readings, &ReadingCompleter::readingChosen, this, &Frm_R::markChanged);
     Form_Load();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -15,6 +16,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
 class QWidget;
+class ReadingSuggester;
 struct AppState;
 
 // The window in which a person is added (EditMode 1) or the person selected in the main
@@ -107,6 +109,7 @@ private:
     void markChanged();
 
     AppState& m_state;
+    std::unique_ptr<ReadingSuggester> m_readingSuggester;
     QWidget& m_main;
     std::optional<ContactId> m_edited;
     bool m_loading = false;
