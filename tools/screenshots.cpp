@@ -1,6 +1,8 @@
 // Renders every window of the program with sample data into PNG files for the README.
 // Usage: screenshots OUTPUT_FOLDER
 #include "TestSupport.h"
+#include "core/NameReadings.h"
+#include "db/ReadingSuggester.h"
 #include "ui/about/Frm_About.h"
 #include "ui/birthdays/Frm_Birthdays.h"
 #include "ui/editor/Frm_R.h"
@@ -198,6 +200,35 @@ int main(int argc, char** argv)
         editor.Cmb_ContactPosition->setEditText(QStringLiteral("英会話教室"));
         QApplication::processEvents();
         ok = save(&editor, out, "editor-add.png") && ok;
+
+        // The readings offered for a name typed through the input method: the list of
+        // candidates is a window of its own, drawn over the editor where it stands.
+        ReadingSuggester::dictionaries().waitUntilLoaded(60000);
+        editor.activateWindow();
+        editor.Txt_Name->setFocus();
+        for (const auto& [kana, kanji] :
+             {std::pair{QStringLiteral("やまもと"), QStringLiteral("山本")},
+              std::pair{QStringLiteral("ゆい"), QStringLiteral("結衣")}}) {
+            QInputMethodEvent preedit(kana, {});
+            QApplication::sendEvent(editor.Txt_Name, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(kanji);
+            QApplication::sendEvent(editor.Txt_Name, &commit);
+        }
+        editor.Txt_Furigana->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        QPixmap shot = editor.grab();
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == u"Lst_ReadingCandidates" && widget->isVisible()) {
+                QPainter painter(&shot);
+                painter.drawPixmap(editor.mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))),
+                                   widget->grab());
+                widget->hide();
+            }
+        }
+        ok = shot.save(out.filePath(QStringLiteral("readings.png"))) && ok;
+        editor.Txt_Name->clear();
+        editor.Txt_Furigana->clear();
         editor.hide();
     }
     f.state.EditMode = 2;

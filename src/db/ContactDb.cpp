@@ -270,6 +270,12 @@ void ContactDb::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+int ContactDb::changes() const
+{
+    sqlite3* db = handle();
+    return db ? sqlite3_changes(db) : 0;
+}
+
 bool ContactDb::execute(const QString& sql, const QVariantList& binds)
 {
     if (!isOpen()) {

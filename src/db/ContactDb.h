@@ -82,6 +82,8 @@ public:
     QString path() const { return m_path; }
 
     bool execute(const QString& sql, const QVariantList& binds = {});
+    // The rows the last statement changed.
+    int changes() const;
     ResultSet query(const QString& sql, const QVariantList& binds = {});
 
     // The declared width of a text column ("TEXT(100)" gives 100), or nothing when the

@@ -4,6 +4,7 @@
 #include "db/ContactDb.h"
 #include "db/JapaneseOrder.h"
 #include "db/Listing.h"
+#include "db/ReadingSuggester.h"
 
 #include <QVariantList>
 
@@ -144,6 +145,47 @@ DbResult<ComingBirthdays> ContactStore::comingBirthdays(const QDate& today, int 
     for (const qsizetype i : order)
         sorted.people.append(std::move(coming.people[i]));
     return sorted;
+}
+
+DbResult<QList<ContactStore::Unread>> ContactStore::peopleWithoutReading()
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT ID , NickName , Name FROM TB_MstData WHERE Name <> '' AND "
+                       "(Furigana IS NULL OR Furigana = '')"));
+    QList<Unread> people;
+    while (rs.next()) {
+        const QString name = rs.string(2);
+        if (ReadingSuggester::hasKanji(name))
+            people.append({rs.integer(0), rs.string(1), name});
+    }
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return people;
+}
+
+DbResult<int> ContactStore::setReadings(const QList<std::pair<ContactId, QString>>& readings,
+                                        const QString& today)
+{
+    if (!m_db.beginTransaction())
+        return DbFailure{m_db.lastError()};
+    int stored = 0;
+    for (const auto& [id, reading] : readings) {
+        // A reading typed meanwhile in another window stays.
+        if (!m_db.execute(QStringLiteral("UPDATE TB_MstData SET Furigana = ? , LastUpdateTime = ? "
+                                         "WHERE ID = ? AND (Furigana IS NULL OR Furigana = '')"),
+                          {reading, today, id})) {
+            const QString error = m_db.lastError();
+            m_db.rollback();
+            return DbFailure{error};
+        }
+        stored += m_db.changes();
+    }
+    if (!m_db.commit()) {
+        const QString error = m_db.lastError();
+        m_db.rollback();
+        return DbFailure{error};
+    }
+    return stored;
 }
 
 DbResult<std::optional<qint16>> ContactStore::nextId()

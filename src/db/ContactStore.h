@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 class ContactDb;
 
@@ -43,6 +44,19 @@ public:
     // `withPlace` (a text that names no place keeps the stored one).
     DbStatus update(ContactId id, const Person& person, bool withPlace, const QString& today);
     DbStatus remove(ContactId id);
+
+    // The people whose name holds kanji and who have no reading, in the order the file holds
+    // them.
+    struct Unread {
+        ContactId id = 0;
+        QString nickName;
+        QString name;
+    };
+    DbResult<QList<Unread>> peopleWithoutReading();
+    // Stores readings, all or none, each only while the person still has none, changed `today`.
+    // How many people took one.
+    DbResult<int> setReadings(const QList<std::pair<ContactId, QString>>& readings,
+                              const QString& today);
 
     // Empties one photo path (slot 0–2) of a stored person, with `today` as the date of the
     // change, only while the row still holds `path`: a path the user has just chosen in the

@@ -6,6 +6,7 @@
 #include "ui/editor/Frm_R.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
+#include "ui/readings/Frm_Readings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,7 +14,10 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTest>
 
 namespace
@@ -39,6 +43,14 @@ QAbstractItemView* candidatesOf(Frm_R*)
             return qobject_cast<QAbstractItemView*>(widget);
     }
     return nullptr;
+}
+
+// An input method's commit into a text box.
+void commitTextTo(QWidget* target, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(target, &commit);
 }
 
 // A click into a field of the editor, once the editor is the active window (a click on a
@@ -239,6 +251,71 @@ private slots:
             clickInto(ed, ed->Txt_Furigana);
             QTRY_COMPARE(shown(candidatesOf(ed)), QStringList{QStringLiteral("すずき")});
         });
+    }
+
+    // Readings for the people already in the book, ticked, corrected and stored in one step.
+    void readingsForThePeopleInTheBook()
+    {
+        f->addContact(
+            {.id = 1, .nickName = QStringLiteral("はな"), .name = QStringLiteral("佐藤 花子")});
+        f->addContact(
+            {.id = 2, .nickName = QStringLiteral("いち"), .name = QStringLiteral("鈴木一郎")});
+        f->addContact({.id = 3, .nickName = QStringLiteral("とむ"), .name = QStringLiteral("Tom")});
+        f->addContact(
+            {.id = 4,
+             .nickName = QStringLiteral("やま"),
+             .name = QStringLiteral("山田 太郎"),
+             .other = {{QStringLiteral("Furigana"), QStringLiteral("やまだ たろう")},
+                       {QStringLiteral("LastUpdateTime"), QStringLiteral("2020/01/01")}}});
+        f->setSetting(QStringLiteral("Startup"), QStringLiteral("Sex"), QStringLiteral("3"));
+        w = f->start();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        whenOpens<Frm_Readings>([](Frm_Readings* d) {
+            const auto closeIfLeftOpen = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTableWidget* rows = d->Lst_Readings;
+            QCOMPARE(rows->rowCount(), 2);
+            QCOMPARE(rows->item(0, 1)->text(), QStringLiteral("はな"));
+            QCOMPARE(rows->item(0, 3)->text(), QStringLiteral("さとう はなこ"));
+            QCOMPARE(rows->item(1, 3)->text(), QStringLiteral("すずき いちろう"));
+            QCOMPARE(rows->item(0, 0)->checkState(), Qt::Checked);
+            // Untick 鈴木 with the keys; correct 佐藤's reading in its cell.
+            rows->setFocus();
+            rows->setCurrentCell(1, 0);
+            QTest::keyClick(rows->viewport(), Qt::Key_Space);
+            QCOMPARE(rows->item(1, 0)->checkState(), Qt::Unchecked);
+            const QRect cell = rows->visualItemRect(rows->item(0, 3));
+            // A double click: the press of its second click, then the double click itself.
+            QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, cell.center());
+            QLineEdit* editor = nullptr;
+            QTRY_VERIFY((editor = rows->viewport()->findChild<QLineEdit*>()) != nullptr);
+            editor->selectAll();
+            commitTextTo(editor, QStringLiteral("さとう はな"));
+            QCOMPARE(editor->text(), QStringLiteral("さとう はな"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(rows->item(0, 3)->text(), QStringLiteral("さとう はな"));
+            QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
+        });
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("Mnu_Setting"));
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->Mnu_Readings).center());
+        const auto stored = f->rows(
+            QStringLiteral("SELECT ID, Furigana, LastUpdateTime FROM TB_MstData ORDER BY ID"));
+        QCOMPARE(stored.value(0),
+                 (QVariantList{1, QStringLiteral("さとう はな"), QStringLiteral("2026/12/13")}));
+        QCOMPARE(stored.value(1).value(1).toString(), QString());
+        QCOMPARE(stored.value(3).value(2).toString(), QStringLiteral("2020/01/01"));
     }
 };
 

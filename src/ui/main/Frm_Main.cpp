@@ -23,6 +23,7 @@
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
+#include "ui/readings/Frm_Readings.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -127,6 +128,9 @@ void Frm_Main::buildWindow()
     Mnu_Setting = named(menuBar()->addMenu(QStringLiteral("設定")), "Mnu_Setting");
     Mnu_Set = named(Mnu_Setting->addAction(QStringLiteral("システム設定")), "Mnu_Set");
     Mnu_SetData = named(Mnu_Setting->addAction(QStringLiteral("データ")), "Mnu_SetData");
+    Mnu_Readings =
+        named(Mnu_Setting->addAction(QStringLiteral("ふりがなの一括入力...")), "Mnu_Readings");
+    connect(Mnu_Readings, &QAction::triggered, this, &Frm_Main::Mnu_Readings_Click);
     // The list's own view: its order, and the people whose birthday is coming.
     Mnu_View = named(menuBar()->addMenu(QStringLiteral("表示")), "Mnu_View");
     Mnu_OrderByNickname =
@@ -785,6 +789,20 @@ void Frm_Main::Mnu_SetData_Click()
     makeMaintenanceWindow()->exec();
 }
 
+void Frm_Main::Mnu_Readings_Click()
+{
+    if (isLocked())
+        return;
+    Frm_Readings readings(*m_state.ContactDb, this);
+    connect(&readings, &Frm_Readings::readingsStored, this, [this] {
+        peopleChanged();
+        FillContactList(m_state.SexFilter, selectedPlaceCode());
+        if (m_cardId)
+            ShowContactCard(*m_cardId);
+    });
+    readings.exec();
+}
+
 void Frm_Main::Mnu_About_Click()
 {
     Frm_About about(m_state, this, this);
@@ -886,6 +904,7 @@ void Frm_Main::LockMainWindow()
     Cmd_SEX->setEnabled(false);
     Mnu_Set->setEnabled(false);
     Mnu_SetData->setEnabled(false);
+    Mnu_Readings->setEnabled(false);
     Cmb_ContactPosition->setEnabled(false);
     // The meeting-place manager lists and deletes everybody: it is locked too.
     Cmd_ContactPosition->setEnabled(false);
@@ -900,6 +919,7 @@ void Frm_Main::UnlockMainWindow()
     Cmd_SEX->setEnabled(true);
     Mnu_Set->setEnabled(true);
     Mnu_SetData->setEnabled(true);
+    Mnu_Readings->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     Cmd_ContactPosition->setEnabled(true);
     setListViewsEnabled(true);

@@ -136,6 +136,7 @@ public:
     QMenu* Mnu_Setting = nullptr;
     QAction* Mnu_Set = nullptr;
     QAction* Mnu_SetData = nullptr;
+    QAction* Mnu_Readings = nullptr;
     QAction* Mnu_About = nullptr;
     QMenu* Mnu_Data = nullptr;
     QAction* Mnu_Ins = nullptr;
@@ -155,6 +156,7 @@ public slots:
     void Mnu_Del_Click();
     void Mnu_Set_Click();
     void Mnu_SetData_Click();
+    void Mnu_Readings_Click();
     void Mnu_About_Click();
     void Cmd_ContactPosition_Click();
     void Cmd_Sec_Click();
