@@ -225,6 +225,15 @@ private slots:
             QTest::keyClicks(list, QStringLiteral("ta"));
             QVERIFY(!list->isVisible());
             QCOMPARE(ed->Txt_Furigana->text(), QStringLiteral("ta"));
+
+            // Offered once more: passing over a candidate with the mouse takes nothing.
+            ed->Txt_Furigana->clear();
+            clickInto(ed, ed->Txt_Name);
+            clickInto(ed, ed->Txt_Furigana);
+            QTRY_VERIFY(list->isVisible());
+            QTest::mouseMove(list->viewport(),
+                             list->visualRect(list->model()->index(1, 0)).center());
+            QCOMPARE(ed->Txt_Furigana->text(), QString());
         });
     }
 

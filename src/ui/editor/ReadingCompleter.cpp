@@ -63,6 +63,8 @@ bool ReadingCompleter::eventFilter(QObject* watched, QEvent* event)
         const auto* im = static_cast<QInputMethodEvent*>(event);
         if (isKana(im->preeditString()))
             m_kana = NameReadings::toHiragana(im->preeditString());
+        else if (im->preeditString().isEmpty() && im->commitString().isEmpty())
+            m_kana.clear(); // the composition was given up
         if (!im->commitString().isEmpty()) {
             const QString text = im->commitString();
             m_segments.append(
