@@ -84,10 +84,11 @@ ReadingSuggester::ReadingSuggester(ContactDb& db) : m_db(db) {}
 
 bool ReadingSuggester::hasKanji(QStringView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) ||
-            (u >= 0xF900 && u <= 0xFAFF) || u == u'々' || c.isSurrogate())
+    // The unified ideographs with their extensions (those past U+FFFF too), the compatibility
+    // ideographs, and the repeat mark 々.
+    for (const char32_t c : text.toUcs4()) {
+        if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == U'々')
             return true;
     }
     return false;

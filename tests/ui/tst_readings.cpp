@@ -269,7 +269,8 @@ private slots:
             {.id = 1, .nickName = QStringLiteral("はな"), .name = QStringLiteral("佐藤 花子")});
         f->addContact(
             {.id = 2, .nickName = QStringLiteral("いち"), .name = QStringLiteral("鈴木一郎")});
-        f->addContact({.id = 3, .nickName = QStringLiteral("とむ"), .name = QStringLiteral("Tom")});
+        f->addContact(
+            {.id = 3, .nickName = QStringLiteral("とむ"), .name = QStringLiteral("Tom 😀")});
         f->addContact(
             {.id = 4,
              .nickName = QStringLiteral("やま"),
