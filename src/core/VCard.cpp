@@ -1,0 +1,595 @@
+#include "core/VCard.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace VCard
+{
+namespace
+{
+
+// One property line after unfolding, still bytes: the charset is known only once its
+// parameters are read.
+struct LogicalLine {
+    QByteArray bytes;
+    int lineNumber = 0;
+};
+
+// Old phones label Shift_JIS in several ways; Windows-31J also carries the NEC and IBM
+// characters (①, ㈱) that those phones write.
+QByteArray decoderName(const QString& charset)
+{
+    const QString upper = charset.trimmed().toUpper();
+    static const QStringList shiftJis = {u"SHIFT_JIS"_qs, u"SHIFT-JIS"_qs,     u"SJIS"_qs,
+                                         u"CP932"_qs,     u"WINDOWS-31J"_qs,   u"MS932"_qs,
+                                         u"X-SJIS"_qs,    u"SHIFT_JISX0213"_qs};
+    if (shiftJis.contains(upper))
+        return QByteArrayLiteral("Windows-31J");
+    return upper.toLatin1();
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+QList<LogicalLine> physicalLines(const QByteArray& bytes)
+{
+    QList<LogicalLine> lines;
+    int number = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append({bytes.mid(start, i - start), number++});
+        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append({bytes.mid(start), number});
+    return lines;
+}
+
+// Where the name and parameters end: the first colon outside double quotes, or -1.
+qsizetype colonAt(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '"')
+            quoted = !quoted;
+        else if (line.at(i) == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+bool headerSays(QByteArrayView line, QByteArrayView word)
+{
+    const qsizetype colon = colonAt(line);
+    if (colon < 0)
+        return false;
+    return line.first(colon).toByteArray().toUpper().contains(word);
+}
+
+bool isBase64Header(QByteArrayView line)
+{
+    const qsizetype colon = colonAt(line);
+    if (colon < 0)
+        return false;
+    const QByteArray header = line.first(colon).toByteArray().toUpper().replace(' ', "");
+    return header.contains("ENCODING=B") || header.contains(";BASE64");
+}
+
+// Joins folded lines (a line starting with a blank continues the one before, less that
+// blank), quoted-printable soft breaks ("=" at the end joins the next line as it is) and
+// 2.1's base64 lines, which some phones write without the blank. A blank line ends a line.
+QList<LogicalLine> logicalLines(const QByteArray& bytes)
+{
+    QList<LogicalLine> lines;
+    bool open = false;
+    bool quotedPrintable = false;
+    bool base64 = false;
+    bool softBreak = false;
+    for (const LogicalLine& physical : physicalLines(bytes)) {
+        const QByteArray& text = physical.bytes;
+        if (open && softBreak) {
+            lines.last().bytes += text;
+        } else if (text.isEmpty()) {
+            open = false;
+            continue;
+        } else if (open && (text.front() == ' ' || text.front() == '\t')) {
+            lines.last().bytes += text.mid(1);
+        } else if (open && base64 && !text.contains(':')) {
+            lines.last().bytes += text;
+        } else {
+            lines.append(physical);
+            open = true;
+            quotedPrintable = headerSays(text, "QUOTED-PRINTABLE");
+            base64 = isBase64Header(text);
+        }
+        softBreak = quotedPrintable && lines.last().bytes.endsWith('=');
+        if (softBreak)
+            lines.last().bytes.chop(1);
+    }
+    return lines;
+}
+
+QByteArray decodeQuotedPrintable(QByteArrayView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '=' && i + 2 < text.size()) {
+            const QByteArray hex = text.sliced(i + 1, 2).toByteArray();
+            bool ok = false;
+            const int byte = hex.toInt(&ok, 16);
+            if (ok) {
+                bytes += char(byte);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += text.at(i);
+    }
+    return bytes;
+}
+
+// Splits at separators outside double quotes; each piece trimmed and unquoted.
+QStringList splitOutsideQuotes(const QString& text, QChar separator)
+{
+    QStringList pieces;
+    QString piece;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == separator && !quoted) {
+            pieces.append(piece.trimmed());
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    pieces.append(piece.trimmed());
+    for (QString& p : pieces) {
+        if (p.size() >= 2 && p.startsWith(u'"') && p.endsWith(u'"'))
+            p = p.mid(1, p.size() - 2);
+    }
+    return pieces;
+}
+
+QString unescape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += u"\\n";
+        else if (c == u'\\' || c == u',' || c == u';')
+            out += u'\\' + QString(c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList splitUnescaped(const QString& raw, QChar separator)
+{
+    QStringList parts;
+    QString part;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == u'\\' && i + 1 < raw.size()) {
+            part += raw.at(i);
+            part += raw.at(++i);
+        } else if (raw.at(i) == separator) {
+            parts.append(unescape(part));
+            part.clear();
+        } else {
+            part += raw.at(i);
+        }
+    }
+    parts.append(unescape(part));
+    return parts;
+}
+
+QString newlinesAsLf(QString text)
+{
+    text.replace(u"\r\n"_qs, u"\n"_qs);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+bool isUriValued(const Property& property)
+{
+    static const QStringList uriNames = {u"URL"_qs,       u"PHOTO"_qs,  u"LOGO"_qs,  u"SOUND"_qs,
+                                         u"KEY"_qs,       u"SOURCE"_qs, u"FBURL"_qs, u"CALURI"_qs,
+                                         u"CALADRURI"_qs, u"IMPP"_qs,   u"MEMBER"_qs};
+    for (const QString& v : property.params.values(u"VALUE"_qs)) {
+        if (v.compare(u"uri"_qs, Qt::CaseInsensitive) == 0 ||
+            v.compare(u"url"_qs, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return uriNames.contains(property.name);
+}
+
+QString problem(int line, const QString& what)
+{
+    return QString::number(line) + u" 行目: "_qs + what;
+}
+
+struct Parsed {
+    Property property;
+    QStringList problems;
+    bool ok = true;
+};
+
+Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
+{
+    Parsed result;
+    const qsizetype colon = colonAt(line.bytes);
+    if (colon <= 0) {
+        result.ok = false;
+        return result;
+    }
+    QStringDecoder fileDecoder(fileCodec.constData());
+    const QString header = fileDecoder.decode(line.bytes.first(colon));
+    const QByteArray valueBytes = line.bytes.mid(colon + 1);
+
+    QStringList tokens = splitOutsideQuotes(header, u';');
+    QString name = tokens.takeFirst();
+    Property& p = result.property;
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) {
+        p.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    p.name = name.toUpper();
+    static const QRegularExpression validName(u"^[A-Z0-9-]+$"_qs);
+    if (!validName.match(p.name).hasMatch()) {
+        result.ok = false;
+        return result;
+    }
+
+    QString encoding;
+    QString charset;
+    for (const QString& token : std::as_const(tokens)) {
+        if (token.isEmpty())
+            continue;
+        const qsizetype equals = token.indexOf(u'=');
+        QString paramName;
+        QStringList values;
+        if (equals < 0) {
+            static const QStringList encodings = {u"QUOTED-PRINTABLE"_qs, u"BASE64"_qs, u"8BIT"_qs,
+                                                  u"7BIT"_qs, u"B"_qs};
+            paramName = encodings.contains(token.toUpper()) ? u"ENCODING"_qs : u"TYPE"_qs;
+            values = {token};
+        } else {
+            paramName = token.left(equals).trimmed().toUpper();
+            values = splitOutsideQuotes(token.mid(equals + 1), u',');
+        }
+        if (paramName == u"ENCODING")
+            encoding = values.value(0).toUpper();
+        else if (paramName == u"CHARSET")
+            charset = values.value(0);
+        else
+            for (const QString& v : std::as_const(values))
+                p.params.insert(paramName, v);
+    }
+
+    if (encoding == u"B" || encoding == u"BASE64") {
+        QByteArray compact = valueBytes;
+        compact.replace(' ', "").replace('\t', "");
+        const auto decoded =
+            QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            result.problems.append(problem(line.lineNumber, u"データを読めません。"_qs));
+        else
+            p.data = *decoded;
+        return result;
+    }
+
+    const QByteArray textBytes =
+        encoding == u"QUOTED-PRINTABLE" ? decodeQuotedPrintable(valueBytes) : valueBytes;
+    QByteArray codec = fileCodec;
+    if (!charset.isEmpty()) {
+        codec = decoderName(charset);
+        if (!QStringDecoder(codec.constData()).isValid()) {
+            result.problems.append(
+                problem(line.lineNumber, u"文字コード "_qs + charset + u" を読めません。"_qs));
+            codec = fileCodec;
+        }
+    }
+    QStringDecoder decoder(codec.constData());
+    p.raw = newlinesAsLf(decoder.decode(textBytes));
+
+    if (isUriValued(p)) {
+        // A data: URI carries the bytes inline; any other URI stays text.
+        static const QRegularExpression dataUri(u"^data:([^;,]*)(;[^,]*)?;base64,(.*)$"_qs,
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = dataUri.match(p.raw);
+        if (match.hasMatch()) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                match.captured(3).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                result.problems.append(problem(line.lineNumber, u"データを読めません。"_qs));
+            } else {
+                p.data = *decoded;
+                if (!match.captured(1).isEmpty())
+                    p.params.insert(u"MEDIATYPE"_qs, match.captured(1));
+            }
+            p.raw.clear();
+            return result;
+        }
+        p.value = p.raw;
+    } else {
+        p.value = unescape(p.raw);
+    }
+    return result;
+}
+
+} // namespace
+
+QStringList Property::components() const
+{
+    return splitUnescaped(raw, u';');
+}
+
+QStringList Property::list() const
+{
+    return splitUnescaped(raw, u',');
+}
+
+bool Property::hasType(const QString& type) const
+{
+    for (const QString& written : params.values(u"TYPE"_qs)) {
+        for (const QString& one : written.split(u','))
+            if (one.trimmed().compare(type, Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+Property Property::makeText(const QString& name, const QString& value)
+{
+    Property p;
+    p.name = name.toUpper();
+    p.value = value;
+    p.raw = escape(value);
+    return p;
+}
+
+Property Property::makeComponents(const QString& name, const QStringList& parts)
+{
+    Property p;
+    p.name = name.toUpper();
+    QStringList escaped;
+    for (const QString& part : parts)
+        escaped.append(escape(part));
+    p.raw = escaped.join(u';');
+    p.value = unescape(p.raw);
+    return p;
+}
+
+Property Property::makeList(const QString& name, const QStringList& items)
+{
+    Property p = makeComponents(name, {});
+    QStringList escaped;
+    for (const QString& item : items)
+        escaped.append(escape(item));
+    p.raw = escaped.join(u',');
+    p.value = unescape(p.raw);
+    return p;
+}
+
+Property Property::makeData(const QString& name, const QByteArray& bytes, const QString& mediaType)
+{
+    Property p;
+    p.name = name.toUpper();
+    p.data = bytes;
+    if (!mediaType.isEmpty())
+        p.params.insert(u"MEDIATYPE"_qs, mediaType);
+    return p;
+}
+
+QList<Property> Card::all(const QString& name) const
+{
+    QList<Property> found;
+    for (const Property& p : properties)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            found.append(p);
+    return found;
+}
+
+std::optional<Property> Card::first(const QString& name) const
+{
+    for (const Property& p : properties)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    return std::nullopt;
+}
+
+ReadResult read(const QByteArray& bytes)
+{
+    QByteArray content = bytes;
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    // Judged after unfolding: a writer may fold inside a UTF-8 character.
+    const QList<LogicalLine> lines = logicalLines(content);
+    QByteArray joined;
+    for (const LogicalLine& line : lines)
+        joined += line.bytes + '\n';
+    const QByteArray fileCodec =
+        isUtf8(joined) ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Windows-31J");
+
+    ReadResult result;
+    std::optional<Card> card;
+    int cardLine = 0;
+    auto unfinished = [&] {
+        result.problems.append(problem(cardLine, u"カードが END:VCARD で終わっていません。"_qs));
+        result.cards.append(*card);
+        card.reset();
+    };
+    for (const LogicalLine& line : lines) {
+        const QByteArray trimmed = line.bytes.trimmed().toUpper();
+        if (trimmed == "BEGIN:VCARD") {
+            if (card)
+                unfinished();
+            card = Card();
+            cardLine = line.lineNumber;
+            continue;
+        }
+        if (trimmed == "END:VCARD" && card) {
+            result.cards.append(*card);
+            card.reset();
+            continue;
+        }
+        if (!card) {
+            result.problems.append(problem(line.lineNumber, u"カードの外にある行です。"_qs));
+            continue;
+        }
+        Parsed parsed = parseLine(line, fileCodec);
+        result.problems += parsed.problems;
+        if (!parsed.ok) {
+            result.problems.append(problem(line.lineNumber, u"読めない行です。"_qs));
+            continue;
+        }
+        if (parsed.property.name == u"VERSION")
+            card->version = parsed.property.value.trimmed();
+        else
+            card->properties.append(parsed.property);
+    }
+    if (card)
+        unfinished();
+    return result;
+}
+
+namespace
+{
+
+QByteArray quotedIfNeeded(QString value)
+{
+    value.remove(u'"');
+    if (value.contains(u':') || value.contains(u';') || value.contains(u','))
+        value = u'"' + value + u'"';
+    return value.toUtf8();
+}
+
+QString subtypeOf(const QString& mediaType)
+{
+    return mediaType.section(u'/', 1).toUpper();
+}
+
+// Folds at 75 octets, each continuation starting with one blank, never inside a UTF-8
+// character: a reader that decodes each physical line would otherwise see broken bytes.
+void appendFolded(QByteArray& out, const QByteArray& line)
+{
+    qsizetype start = 0;
+    qsizetype room = 75;
+    while (line.size() - start > room) {
+        qsizetype end = start + room;
+        while (end > start && (uchar(line.at(end)) & 0xC0) == 0x80)
+            --end;
+        out += line.mid(start, end - start);
+        out += "\r\n ";
+        start = end;
+        room = 74;
+    }
+    out += line.mid(start);
+    out += "\r\n";
+}
+
+QByteArray propertyLine(const Property& property, bool four)
+{
+    QMultiMap<QString, QString> params = property.params;
+    params.remove(u"ENCODING"_qs);
+    params.remove(u"CHARSET"_qs);
+    QByteArray value;
+    if (!property.data.isEmpty()) {
+        const QString mediaType = params.value(u"MEDIATYPE"_qs);
+        params.remove(u"MEDIATYPE"_qs);
+        const QByteArray base64 = property.data.toBase64();
+        if (four) {
+            QString type = mediaType;
+            if (type.isEmpty() && !params.value(u"TYPE"_qs).isEmpty())
+                type = u"image/"_qs + params.value(u"TYPE"_qs).toLower();
+            if (type.isEmpty())
+                type = u"application/octet-stream"_qs;
+            value = "data:" + type.toUtf8() + ";base64," + base64;
+        } else {
+            if (!mediaType.isEmpty() && !params.contains(u"TYPE"_qs))
+                params.insert(u"TYPE"_qs, subtypeOf(mediaType));
+            params.insert(u"ENCODING"_qs, u"b"_qs);
+            value = base64;
+        }
+    } else if (isUriValued(property)) {
+        value = property.value.toUtf8();
+    } else {
+        const bool rawHolds = !property.raw.isEmpty() && unescape(property.raw) == property.value;
+        QString text = rawHolds ? property.raw : escape(property.value);
+        text.replace(u"\n"_qs, u"\\n"_qs);
+        value = text.toUtf8();
+    }
+
+    QByteArray line;
+    if (!property.group.isEmpty())
+        line += property.group.toUtf8() + '.';
+    line += property.name.toUpper().toUtf8();
+    const QStringList names = params.uniqueKeys();
+    for (const QString& name : names) {
+        QStringList values = params.values(name);
+        std::reverse(values.begin(), values.end());
+        line += ';' + name.toUpper().toUtf8() + '=';
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                line += ',';
+            line += quotedIfNeeded(values.at(i));
+        }
+    }
+    line += ':' + value;
+    return line;
+}
+
+} // namespace
+
+QByteArray write(const QList<Card>& cards, const QString& version)
+{
+    const bool four = version == u"4.0";
+    QByteArray out;
+    for (const Card& card : cards) {
+        out += "BEGIN:VCARD\r\n";
+        out += four ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
+        for (const Property& property : card.properties) {
+            const QString name = property.name.toUpper();
+            if (name == u"BEGIN" || name == u"END" || name == u"VERSION")
+                continue;
+            appendFolded(out, propertyLine(property, four));
+        }
+        out += "END:VCARD\r\n";
+    }
+    return out;
+}
+
+} // namespace VCard
