@@ -17,24 +17,10 @@ struct LogicalLine {
     int lineNumber = 0;
 };
 
-// Old phones label Shift_JIS in several ways; Windows-31J also carries the NEC and IBM
-// characters (①, ㈱) that those phones write.
-QByteArray decoderName(const QString& charset)
-{
-    const QString upper = charset.trimmed().toUpper();
-    static const QStringList shiftJis = {u"SHIFT_JIS"_qs, u"SHIFT-JIS"_qs,     u"SJIS"_qs,
-                                         u"CP932"_qs,     u"WINDOWS-31J"_qs,   u"MS932"_qs,
-                                         u"X-SJIS"_qs,    u"SHIFT_JISX0213"_qs};
-    if (shiftJis.contains(upper))
-        return QByteArrayLiteral("Windows-31J");
-    return upper.toLatin1();
-}
-
 bool isUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
     return !decoder.hasError();
 }
 
@@ -314,7 +300,10 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
         encoding == u"QUOTED-PRINTABLE" ? decodeQuotedPrintable(valueBytes) : valueBytes;
     QByteArray codec = fileCodec;
     if (!charset.isEmpty()) {
-        codec = decoderName(charset);
+        // ICU, behind QStringDecoder on this Qt, knows the names old phones give Shift_JIS
+        // (SHIFT_JIS, SJIS, CP932, Windows-31J, MS932) and reads them all with the NEC and
+        // IBM characters (①, ㈱) those phones write.
+        codec = charset.trimmed().toLatin1();
         if (!QStringDecoder(codec.constData()).isValid()) {
             result.problems.append(
                 problem(line.lineNumber, u"文字コード "_qs + charset + u" を読めません。"_qs));
@@ -343,10 +332,10 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
             p.raw.clear();
             return result;
         }
-        p.value = p.raw;
-    } else {
-        p.value = unescape(p.raw);
     }
+    // URIs too: some address books write "http\://" in 3.0, and a backslash has no place
+    // in a URI otherwise.
+    p.value = unescape(p.raw);
     return result;
 }
 

@@ -26,8 +26,9 @@ struct Property {
     // of a name last-read first. ENCODING and CHARSET are applied while reading and not kept;
     // a data: URI's media type is kept as MEDIATYPE.
     QMultiMap<QString, QString> params;
-    // The text: quoted-printable and the charset decoded, line ends as "\n", and for text
-    // values the escapes \n \, \; \\ resolved. URIs (VALUE=uri, URL, PHOTO...) as written.
+    // The text: quoted-printable and the charset decoded, line ends as "\n", the escapes
+    // \n \, \; \\ (and any other backslash pair) resolved. URIs (VALUE=uri, URL) are written
+    // back unescaped.
     QString value;
     // The decoded bytes of base64 data (2.1 BASE64, 3.0 ENCODING=b, a data: URI); empty
     // otherwise, and then value holds the text.

@@ -74,6 +74,7 @@ private slots:
     void readsCardsAndReportsProblems_data();
     void readsCardsAndReportsProblems();
     void writesEscapedAndFolded();
+    void writesACardReadAndChanged();
     void roundTrip_data();
     void roundTrip();
 };
@@ -96,6 +97,10 @@ void TstVCard::readsText_data()
                            "=\r\n=0D=0A" + qp(sjis(u"二行"_qs)) + "=\r\n" + qp(sjis(u"目"_qs)) +
                            "\r\nTEL:03-1234-5678\r\n")
         << u"NOTE"_qs << u"一行目\n二行目"_qs;
+    QTest::newRow("2.1 quoted-printable, charset spelt Windows-31J")
+        << card("2.1", "FN;CHARSET=Windows-31J;ENCODING=QUOTED-PRINTABLE:" +
+                           qp(sjis(u"佐藤 花子"_qs)) + "\r\n")
+        << u"FN"_qs << u"佐藤 花子"_qs;
     QTest::newRow("2.1 quoted-printable UTF-8")
         << card("2.1",
                 "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + qp(utf8(u"佐藤 花子"_qs)) + "\r\n")
@@ -124,6 +129,9 @@ void TstVCard::readsText_data()
     QTest::newRow("photo by URI stays text")
         << card("3.0", "PHOTO;VALUE=uri:http://example.jp/hanako.jpg\r\n") << u"PHOTO"_qs
         << u"http://example.jp/hanako.jpg"_qs;
+    QTest::newRow("URL with an escaped colon")
+        << card("3.0", "item1.URL:http\\://example.jp/a,b\r\n") << u"URL"_qs
+        << u"http://example.jp/a,b"_qs;
 }
 
 void TstVCard::readsText()
@@ -301,6 +309,10 @@ void TstVCard::readsCardsAndReportsProblems_data()
         << card("3.0", "FN:鈴木 一郎\r\n") + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:佐藤 花子\r\n"
         << QStringList{u"3.0"_qs, u"3.0"_qs} << QStringList{u"FN=鈴木 一郎"_qs, u"FN=佐藤 花子"_qs}
         << QStringList{u"5 行目: カードが END:VCARD で終わっていません。"_qs};
+    QTest::newRow("an unknown charset")
+        << card("2.1", "FN;CHARSET=X-NONE:Hanako\r\n") << QStringList{u"2.1"_qs}
+        << QStringList{u"FN=Hanako"_qs}
+        << QStringList{u"3 行目: 文字コード X-NONE を読めません。"_qs};
     QTest::newRow("a line outside a card, bad base64")
         << "FN:迷子\r\n" + card("3.0", "PHOTO;ENCODING=b:@@@@\r\nFN:佐藤 花子\r\n")
         << QStringList{u"3.0"_qs} << QStringList{u"PHOTO= FN=佐藤 花子"_qs}
@@ -344,17 +356,37 @@ void TstVCard::writesEscapedAndFolded()
     person.properties.append(VCard::Property::makeText(u"NOTE"_qs, QString(30, u'あ') + u"\n"_qs));
     person.properties.append(
         VCard::Property::makeData(u"PHOTO"_qs, QByteArray("\x01\x02\x03", 3), u"image/png"_qs));
+    person.properties.append(VCard::Property::makeText(u"URL"_qs, u"http://example.jp/a,b"_qs));
 
     const QByteArray note =
         "NOTE:" + QString(23, u'あ').toUtf8() + "\r\n " + QString(7, u'あ').toUtf8() + "\\n\r\n";
     QCOMPARE(VCard::write({person}),
              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:佐藤\\;本家;花子\r\nFN:佐藤\\, 花子\\\\\r\n"
              "item1.TEL;TYPE=work,voice;X-LABEL=\"会社:代表\":03-1234-5678\r\n" +
-                 note + "PHOTO;ENCODING=b;TYPE=PNG:AQID\r\nEND:VCARD\r\n");
+                 note +
+                 "PHOTO;ENCODING=b;TYPE=PNG:AQID\r\nURL:http://example.jp/a,b\r\nEND:VCARD\r\n");
     QCOMPARE(VCard::write({person}, u"4.0"_qs),
              "BEGIN:VCARD\r\nVERSION:4.0\r\nN:佐藤\\;本家;花子\r\nFN:佐藤\\, 花子\\\\\r\n"
              "item1.TEL;TYPE=work,voice;X-LABEL=\"会社:代表\":03-1234-5678\r\n" +
-                 note + "PHOTO:data:image/png;base64,AQID\r\nEND:VCARD\r\n");
+                 note +
+                 "PHOTO:data:image/png;base64,AQID\r\nURL:http://example.jp/a,b\r\nEND:VCARD\r\n");
+}
+
+void TstVCard::writesACardReadAndChanged()
+{
+    // A 2.1 card from an old phone, its note then changed: the structure of N and ADR stays,
+    // the line end inside the address becomes an escape, and the note is the new text.
+    VCard::ReadResult result = VCard::read(
+        card("2.1", "N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:" + qp(sjis(u"佐藤;花子"_qs)) +
+                        "\r\nADR;HOME;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:;;" +
+                        qp(sjis(u"芝公園\r\n2階;港区"_qs)) + "\r\nNOTE:古い\r\n"));
+    QCOMPARE(result.cards.size(), 1);
+    QCOMPARE(result.cards[0].properties.size(), 3);
+    result.cards[0].properties[2].value = u"新しい, メモ"_qs;
+
+    QCOMPARE(VCard::write(result.cards),
+             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:佐藤;花子\r\nADR;TYPE=HOME:;;芝公園\\n2階;港区\r\n"
+             "NOTE:新しい\\, メモ\r\nEND:VCARD\r\n");
 }
 
 void TstVCard::roundTrip_data()
