@@ -85,16 +85,17 @@ void TstVCard::readsText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
 
+    // Bytes written out by hand where they are the point; sjis() for the rest.
     QTest::newRow("2.1 Shift_JIS quoted-printable")
-        << card("2.1", "FN;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:" +
-                           qp(sjis(u"佐藤 花子"_qs)) + "\r\n")
+        << card("2.1",
+                "FN;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=8D=B2=93=A1=20=89=D4=8E=71\r\n")
         << u"FN"_qs << u"佐藤 花子"_qs;
     QTest::newRow("2.1 bare QUOTED-PRINTABLE, charset spelt CP932")
         << card("2.1", "FN;CHARSET=cp932;QUOTED-PRINTABLE:" + qp(sjis(u"佐藤 花子①"_qs)) + "\r\n")
         << u"FN"_qs << u"佐藤 花子①"_qs;
-    QTest::newRow("2.1 soft line breaks, a line end inside")
+    QTest::newRow("2.1 soft line breaks, one inside a character")
         << card("2.1", "NOTE;CHARSET=SJIS;ENCODING=QUOTED-PRINTABLE:" + qp(sjis(u"一行目"_qs)) +
-                           "=\r\n=0D=0A" + qp(sjis(u"二行"_qs)) + "=\r\n" + qp(sjis(u"目"_qs)) +
+                           "=\r\n=0D=0A" + qp(sjis(u"二行目"_qs)).insert(9, "=\r\n") +
                            "\r\nTEL:03-1234-5678\r\n")
         << u"NOTE"_qs << u"一行目\n二行目"_qs;
     QTest::newRow("2.1 quoted-printable, charset spelt Windows-31J")
@@ -118,8 +119,9 @@ void TstVCard::readsText_data()
     QTest::newRow("byte-order mark")
         << "\xEF\xBB\xBF" + card("3.0", "FN:佐藤 花子\r\n") << u"FN"_qs << u"佐藤 花子"_qs;
     QTest::newRow("whole file in Shift_JIS")
-        << card("2.1", sjis(u"FN:佐藤 花子\r\nNOTE:表計算ソフト\r\n"_qs)) << u"NOTE"_qs
-        << u"表計算ソフト"_qs;
+        << card("2.1", "FN:\x8D\xB2\x93\xA1 \x89\xD4\x8E\x71\r\nNOTE:"
+                       "\x95\x5C\x8C\x76\x8E\x5A\x83\x5C\x83\x74\x83\x67\r\n")
+        << u"NOTE"_qs << u"表計算ソフト"_qs;
     QTest::newRow("escapes in NOTE")
         << card("3.0", "NOTE:一行目\\n二行目\\, 三\\; 四\\\\五\\N六\r\n") << u"NOTE"_qs
         << u"一行目\n二行目, 三; 四\\五\n六"_qs;
