@@ -166,11 +166,15 @@ QString unescape(const QString& text)
     return out;
 }
 
-QString escape(const QString& text)
+// Any line end the text holds (CRLF and CR too) becomes \n: a bare CR written out would end
+// the line for a reader.
+QString escape(QString text)
 {
+    text.replace(u"\r\n"_qs, u"\n"_qs);
+    text.replace(u'\r', u'\n');
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : std::as_const(text)) {
         if (c == u'\n')
             out += u"\\n";
         else if (c == u'\\' || c == u',' || c == u';')
@@ -480,7 +484,11 @@ namespace
 
 QByteArray quotedIfNeeded(QString value)
 {
+    // Neither a quote nor a line end can stand in a 3.0 parameter.
     value.remove(u'"');
+    value.replace(u"\r\n"_qs, u" "_qs);
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
     if (value.contains(u':') || value.contains(u';') || value.contains(u','))
         value = u'"' + value + u'"';
     return value.toUtf8();

@@ -359,6 +359,9 @@ void TstVCard::writesEscapedAndFolded()
     person.properties.append(
         VCard::Property::makeData(u"PHOTO"_qs, QByteArray("\x01\x02\x03", 3), u"image/png"_qs));
     person.properties.append(VCard::Property::makeText(u"URL"_qs, u"http://example.jp/a,b"_qs));
+    VCard::Property memo = VCard::Property::makeText(u"X-MEMO"_qs, u"一\r\n二\r三"_qs);
+    memo.params.insert(u"X-WHERE"_qs, u"上\r\n下\r左\n右"_qs);
+    person.properties.append(memo);
 
     const QByteArray note =
         "NOTE:" + QString(23, u'あ').toUtf8() + "\r\n " + QString(7, u'あ').toUtf8() + "\\n\r\n";
@@ -366,12 +369,14 @@ void TstVCard::writesEscapedAndFolded()
              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:佐藤\\;本家;花子\r\nFN:佐藤\\, 花子\\\\\r\n"
              "item1.TEL;TYPE=work,voice;X-LABEL=\"会社:代表\":03-1234-5678\r\n" +
                  note +
-                 "PHOTO;ENCODING=b;TYPE=PNG:AQID\r\nURL:http://example.jp/a,b\r\nEND:VCARD\r\n");
+                 "PHOTO;ENCODING=b;TYPE=PNG:AQID\r\nURL:http://example.jp/a,b\r\n"
+                 "X-MEMO;X-WHERE=上 下 左 右:一\\n二\\n三\r\nEND:VCARD\r\n");
     QCOMPARE(VCard::write({person}, u"4.0"_qs),
              "BEGIN:VCARD\r\nVERSION:4.0\r\nN:佐藤\\;本家;花子\r\nFN:佐藤\\, 花子\\\\\r\n"
              "item1.TEL;TYPE=work,voice;X-LABEL=\"会社:代表\":03-1234-5678\r\n" +
                  note +
-                 "PHOTO:data:image/png;base64,AQID\r\nURL:http://example.jp/a,b\r\nEND:VCARD\r\n");
+                 "PHOTO:data:image/png;base64,AQID\r\nURL:http://example.jp/a,b\r\n"
+                 "X-MEMO;X-WHERE=上 下 左 右:一\\n二\\n三\r\nEND:VCARD\r\n");
 }
 
 void TstVCard::writesACardReadAndChanged()
