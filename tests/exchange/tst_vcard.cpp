@@ -1,4 +1,4 @@
-#include "core/VCard.h"
+#include "exchange/VCard.h"
 
 #include <QStringEncoder>
 #include <QTest>
