@@ -304,6 +304,45 @@ bool ContactDb::execute(const QString& sql, const QVariantList& binds)
     return ok;
 }
 
+struct ContactDb::Prepared::Query {
+    QSqlQuery query;
+    bool prepared = false;
+};
+
+ContactDb::Prepared::Prepared(ContactDb& db, const QString& sql)
+    : m_db(db), m_query(std::make_unique<Query>())
+{
+    if (!db.isOpen())
+        return;
+    m_query->query = QSqlQuery(QSqlDatabase::database(db.m_connection, false));
+    m_query->prepared = m_query->query.prepare(sql);
+    if (!m_query->prepared)
+        db.setError(m_query->query.lastError().text());
+}
+
+ContactDb::Prepared::~Prepared() = default;
+
+bool ContactDb::Prepared::run(const QVariantList& binds)
+{
+    if (!m_query->prepared) {
+        if (m_db.lastError().isEmpty())
+            m_db.setError(QStringLiteral("データベースが開かれていません。"));
+        return false;
+    }
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        m_query->query.bindValue(int(i), v.typeId() == QMetaType::QString && v.toString().isNull()
+                                             ? QVariant(QStringLiteral(""))
+                                             : v);
+    }
+    if (!m_query->query.exec()) {
+        m_db.setError(m_query->query.lastError().text());
+        return false;
+    }
+    m_query->query.finish();
+    return true;
+}
+
 ResultSet ContactDb::query(const QString& sql, const QVariantList& binds)
 {
     ResultSet r;

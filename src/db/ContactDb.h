@@ -82,6 +82,24 @@ public:
     QString path() const { return m_path; }
 
     bool execute(const QString& sql, const QVariantList& binds = {});
+    // A statement prepared once and run many times with other values: for thousands of rows
+    // in one transaction. Valid while the connection stays open.
+    class Prepared
+    {
+    public:
+        explicit Prepared(ContactDb& db, const QString& sql);
+        ~Prepared();
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+        // Runs it with these values (empty texts bound as '' as execute() does); false with
+        // the connection's lastError() set on failure.
+        bool run(const QVariantList& binds);
+
+    private:
+        ContactDb& m_db;
+        struct Query;
+        std::unique_ptr<Query> m_query;
+    };
     // The rows the last statement changed.
     int changes() const;
     ResultSet query(const QString& sql, const QVariantList& binds = {});

@@ -57,6 +57,25 @@ DbResult<std::optional<Person>> ContactStore::person(ContactId id)
     return std::optional<Person>(std::move(person));
 }
 
+DbResult<QList<Person>> ContactStore::everybody()
+{
+    ResultSet rs = m_db.query(
+        QStringLiteral("SELECT TB_MstData.* , TB_ContactPosition.ContactPositionNM FROM TB_MstData "
+                       "LEFT JOIN TB_ContactPosition ON TB_ContactPosition.ContactPositionCD "
+                       "= TB_MstData.ContactPositionCD"));
+    QList<Person> people;
+    while (rs.next()) {
+        Person person;
+        for (const FieldInfo& f : personFields())
+            person.set(f.field, rs.value(QLatin1String(f.column)));
+        person.placeName = rs.text(QStringLiteral("ContactPositionNM"));
+        people << std::move(person);
+    }
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return people;
+}
+
 DbResult<QStringList> ContactStore::birthdaysOn(const QDate& today)
 {
     ResultSet rs =

@@ -24,6 +24,9 @@ public:
     // person is gone.
     DbResult<std::optional<Person>> person(ContactId id);
 
+    // Everybody's stored row with their ID and place's name, in the order the file holds them.
+    DbResult<QList<Person>> everybody();
+
     // The nicknames of the people whose birthday is `today`'s month and day, in the order the
     // file holds them.
     DbResult<QStringList> birthdaysOn(const QDate& today);

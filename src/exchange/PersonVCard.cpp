@@ -1,0 +1,483 @@
+#include "exchange/PersonVCard.h"
+
+#include "core/DateText.h"
+#include "core/PersonFields.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace PersonVCard
+{
+
+namespace
+{
+
+bool isCjk(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) ||
+            (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF66 && u <= 0xFF9F) || c.isHighSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Family and given name (or their readings) as one text: a full-width blank between Japanese
+// parts, an ordinary one between others.
+QString joined(const QString& family, const QString& given)
+{
+    if (family.isEmpty() || given.isEmpty())
+        return family + given;
+    return family + (isCjk(family) || isCjk(given) ? u'　' : u' ') + given;
+}
+
+// Readings written in half-width katakana by old phones, in their full-width forms.
+QString readingText(QString reading)
+{
+    reading = reading.trimmed();
+    for (const QChar c : reading) {
+        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
+            return reading.normalized(QString::NormalizationForm_KC);
+    }
+    return reading;
+}
+
+QString firstValue(const VCard::Card& card, const QString& name)
+{
+    const auto p = card.first(name);
+    return p ? p->value.trimmed() : QString();
+}
+
+QString withoutScheme(QString value, const QString& scheme)
+{
+    value = value.trimmed();
+    if (value.startsWith(scheme, Qt::CaseInsensitive))
+        value = value.mid(scheme.size());
+    return value;
+}
+
+void readName(const VCard::Card& card, Incoming& in)
+{
+    const QString formatted = firstValue(card, QStringLiteral("FN"));
+    QString family;
+    QString given;
+    QStringList sortAs;
+    if (const auto n = card.first(QStringLiteral("N"))) {
+        const QStringList parts = n->components();
+        family = parts.value(0).trimmed();
+        given = parts.value(1).trimmed();
+        sortAs = n->params.values(QStringLiteral("SORT-AS"));
+        std::reverse(sortAs.begin(), sortAs.end());
+    }
+
+    QString name = formatted;
+    if (!family.isEmpty() && isCjk(QString(family + given))) {
+        // A Japanese name is written family name first, whatever order FN has; FN's own
+        // spacing is kept when it already has that order.
+        if (!(formatted.startsWith(family) && formatted.endsWith(given) &&
+              formatted.size() >= family.size() + given.size()))
+            name = joined(family, given);
+    } else if (name.isEmpty()) {
+        name = QStringList{given, family}.join(u' ').trimmed();
+    }
+    in.person.set(Field::Name, name);
+
+    QString reading = joined(firstValue(card, QStringLiteral("X-PHONETIC-LAST-NAME")),
+                             firstValue(card, QStringLiteral("X-PHONETIC-FIRST-NAME")));
+    if (reading.isEmpty() && !sortAs.isEmpty())
+        reading = joined(sortAs.value(0).trimmed(), sortAs.value(1).trimmed());
+    if (reading.isEmpty())
+        reading = firstValue(card, QStringLiteral("SORT-STRING"));
+    if (reading.isEmpty()) {
+        for (const VCard::Property& sound : card.all(QStringLiteral("SOUND"))) {
+            if (sound.params.contains(QStringLiteral("X-IRMC-N")) ||
+                sound.hasType(QStringLiteral("X-IRMC-N"))) {
+                const QStringList parts = sound.components();
+                reading = joined(parts.value(0).trimmed(), parts.value(1).trimmed());
+                break;
+            }
+        }
+    }
+    in.person.set(Field::Furigana, readingText(reading));
+
+    QString nickname;
+    if (const auto p = card.first(QStringLiteral("NICKNAME")))
+        nickname = p->list().value(0).trimmed();
+    if (nickname.isEmpty())
+        nickname = given;
+    if (nickname.isEmpty())
+        nickname = formatted;
+    if (nickname.isEmpty()) {
+        if (const auto org = card.first(QStringLiteral("ORG")))
+            nickname = org->components().value(0).trimmed();
+    }
+    in.person.set(Field::NickName, nickname);
+}
+
+void readPhones(const VCard::Card& card, Incoming& in)
+{
+    for (const VCard::Property& tel : card.all(QStringLiteral("TEL"))) {
+        const QString number = withoutScheme(tel.value, QStringLiteral("tel:"));
+        if (number.isEmpty())
+            continue;
+        std::optional<Field> field;
+        QString label = QStringLiteral("電話");
+        if (tel.hasType(QStringLiteral("fax"))) {
+            label = QStringLiteral("FAX");
+        } else if (tel.hasType(QStringLiteral("cell")) || tel.hasType(QStringLiteral("mobile")) ||
+                   tel.hasType(QStringLiteral("x-mobile"))) {
+            field = Field::Handy;
+            label = QStringLiteral("携帯");
+        } else if (tel.hasType(QStringLiteral("pager"))) {
+            field = Field::PB;
+            label = QStringLiteral("ポケットベル");
+        } else if (tel.hasType(QStringLiteral("x-phs")) || tel.hasType(QStringLiteral("phs"))) {
+            field = Field::PHS;
+            label = QStringLiteral("PHS");
+        } else {
+            field = Field::Tel;
+        }
+        if (field && in.person.text(*field).isEmpty()) {
+            in.person.set(*field, number);
+        } else {
+            in.addToRemarks(label, number);
+            in.notes << label + QStringLiteral("の番号「") + number +
+                            QStringLiteral("」は備考に入れます");
+        }
+    }
+}
+
+void readTwo(const VCard::Card& card, const QString& name, const QString& scheme, Field first,
+             Field second, const QString& label, Incoming& in)
+{
+    int used = 0;
+    for (const VCard::Property& p : card.all(name)) {
+        const QString value = withoutScheme(p.value, scheme);
+        if (value.isEmpty())
+            continue;
+        if (used < 2) {
+            in.person.set(used == 0 ? first : second, value);
+            ++used;
+        } else {
+            in.addToRemarks(label, value);
+            in.notes << label + QStringLiteral("「") + value + QStringLiteral("」は備考に入れます");
+        }
+    }
+}
+
+QString addressText(const QStringList& parts)
+{
+    // post office box; extended; street; locality; region; postal code; country
+    const auto at = [&parts](int i) { return parts.value(i).trimmed(); };
+    QString country = at(6);
+    if (country == u"日本" || country.compare(u"Japan", Qt::CaseInsensitive) == 0 ||
+        country.compare(u"JP", Qt::CaseInsensitive) == 0)
+        country.clear();
+    const QStringList japanese{country, at(4), at(3), at(2), at(1), at(0)};
+    if (isCjk(QString(japanese.join(QString()))))
+        return japanese.join(QString());
+    QStringList western{at(0), at(1), at(2), at(3), at(4), country};
+    western.removeAll(QString());
+    return western.join(QStringLiteral(", "));
+}
+
+void readAddresses(const VCard::Card& card, Incoming& in)
+{
+    bool first = true;
+    for (const VCard::Property& adr : card.all(QStringLiteral("ADR"))) {
+        const QStringList parts = adr.components();
+        QString code = parts.value(5).trimmed();
+        if (code.startsWith(u'〒'))
+            code = code.mid(1).trimmed();
+        const QString address = addressText(parts);
+        if (code.isEmpty() && address.isEmpty())
+            continue;
+        if (first) {
+            in.person.set(Field::Yubin, code);
+            in.person.set(Field::Address, linesForTheFile(address));
+            first = false;
+        } else {
+            const QString whole = code.isEmpty() ? address : u'〒' + code + u' ' + address;
+            in.addToRemarks(QStringLiteral("住所"), whole);
+            in.notes << QStringLiteral("２件目からの住所は備考に入れます");
+        }
+    }
+}
+
+struct Birthday {
+    int year = 0; // 0 when the card gives none
+    int month = 0;
+    int day = 0;
+};
+
+std::optional<Birthday> readBirthday(const QString& text)
+{
+    static const QRegularExpression full(
+        QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[T ].*)?$)"));
+    static const QRegularExpression noYear(QStringLiteral(R"(^--(\d{2})-?(\d{2})$)"));
+    if (const auto m = full.match(text); m.hasMatch())
+        return Birthday{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+    if (const auto m = noYear.match(text); m.hasMatch())
+        return Birthday{0, m.captured(1).toInt(), m.captured(2).toInt()};
+    // Other forms the book itself reads: "1980/3/25", "1980年3月25日".
+    if (const auto date = DateText::parse(text))
+        return Birthday{date->year(), date->month(), date->day()};
+    return std::nullopt;
+}
+
+void readBirthday(const VCard::Card& card, Incoming& in)
+{
+    const QString text = firstValue(card, QStringLiteral("BDAY"));
+    if (text.isEmpty())
+        return;
+    const auto b = readBirthday(text);
+    if (b && b->year > 0 && QDate(b->year, b->month, b->day).isValid() &&
+        DateText::parse(DateText::format(QDate(b->year, b->month, b->day)))) {
+        in.person.set(Field::Birthday, DateText::format(QDate(b->year, b->month, b->day)));
+        return;
+    }
+    if (b && b->year == 0 && QDate(2000, b->month, b->day).isValid()) {
+        const QString day = QString::number(b->month) + u'月' + QString::number(b->day) + u'日';
+        in.addToRemarks(QStringLiteral("誕生日"), day);
+        in.notes << QStringLiteral("年のない誕生日「") + day + QStringLiteral("」は備考に入れます");
+        return;
+    }
+    in.addToRemarks(QStringLiteral("誕生日"), text);
+    in.notes << QStringLiteral("日付として読めない誕生日「") + text +
+                    QStringLiteral("」は備考に入れます");
+}
+
+void readPhotos(const VCard::Card& card, Incoming& in)
+{
+    for (const VCard::Property& photo : card.all(QStringLiteral("PHOTO"))) {
+        Incoming::Photo picture;
+        if (!photo.data.isEmpty()) {
+            picture.data = photo.data;
+            picture.suffix = suffixFor(mediaTypeOf(photo.data));
+        } else {
+            const QUrl url(photo.value.trimmed());
+            if (!url.isLocalFile()) {
+                if (!photo.value.trimmed().isEmpty()) {
+                    // Pictures on the network are not fetched: the link is kept.
+                    in.addToRemarks(QStringLiteral("写真"), photo.value.trimmed());
+                    in.notes << QStringLiteral(
+                        "ネット上の写真は取り込まず、リンクを備考に入れます");
+                }
+                continue;
+            }
+            picture.path = url.toLocalFile();
+            picture.suffix = picture.path.section(u'.', -1).toLower();
+        }
+        if (picture.suffix.isEmpty()) {
+            in.notes << QStringLiteral("画像として読めない写真は取り込みません");
+            continue;
+        }
+        if (in.photos.size() == 3) {
+            in.notes << QStringLiteral("４枚目からの写真は取り込みません");
+            break;
+        }
+        in.photos << picture;
+    }
+}
+
+void readRest(const VCard::Card& card, Incoming& in)
+{
+    QStringList notes;
+    for (const VCard::Property& note : card.all(QStringLiteral("NOTE")))
+        notes << note.value;
+    if (!notes.isEmpty()) {
+        QString remarks = linesForTheFile(notes.join(u'\n'));
+        if (!in.person.text(Field::Bikou).isEmpty())
+            remarks += QStringLiteral("\r\n") + in.person.text(Field::Bikou);
+        in.person.set(Field::Bikou, remarks);
+    }
+    for (const VCard::Property& categories : card.all(QStringLiteral("CATEGORIES"))) {
+        for (const QString& place : categories.list()) {
+            if (!place.trimmed().isEmpty())
+                in.places << place.trimmed();
+        }
+    }
+    if (const QString etc = firstValue(card, QString::fromUtf16(MeetingNoteProperty));
+        !etc.isEmpty())
+        in.person.set(Field::ContactEtc, etc);
+
+    QString sex = firstValue(card, QStringLiteral("GENDER")).section(u';', 0, 0).trimmed();
+    if (sex.isEmpty())
+        sex = firstValue(card, QStringLiteral("X-GENDER"));
+    if (sex.compare(u"F", Qt::CaseInsensitive) == 0 ||
+        sex.compare(u"female", Qt::CaseInsensitive) == 0 || sex == u"女")
+        in.person.set(Field::Sex, 0);
+    else if (sex.compare(u"M", Qt::CaseInsensitive) == 0 ||
+             sex.compare(u"male", Qt::CaseInsensitive) == 0 || sex == u"男")
+        in.person.set(Field::Sex, 1);
+
+    const QString nickname = in.person.text(Field::NickName);
+    if (const auto org = card.first(QStringLiteral("ORG"))) {
+        const QString text = org->components().join(u' ').trimmed();
+        if (!text.isEmpty() && text != nickname)
+            in.addToRemarks(QStringLiteral("所属"), text);
+    }
+    if (const QString title = firstValue(card, QStringLiteral("TITLE")); !title.isEmpty())
+        in.addToRemarks(QStringLiteral("役職"), title);
+}
+
+} // namespace
+
+Incoming fromCard(const VCard::Card& card, int position)
+{
+    Incoming in;
+    in.position = position;
+    readName(card, in);
+    readRest(card, in);
+    readPhones(card, in);
+    readTwo(card, QStringLiteral("EMAIL"), QStringLiteral("mailto:"), Field::MailAddress,
+            Field::MailAddress2, QStringLiteral("メールアドレス"), in);
+    readTwo(card, QStringLiteral("URL"), QString(), Field::HP, Field::HP2,
+            QStringLiteral("ホームページ"), in);
+    readAddresses(card, in);
+    readBirthday(card, in);
+    readPhotos(card, in);
+    return in;
+}
+
+namespace
+{
+
+void addText(VCard::Card& card, const QString& name, const QString& value)
+{
+    if (!value.isEmpty())
+        card.properties << VCard::Property::makeText(name, value);
+}
+
+void addTyped(VCard::Card& card, const QString& name, const QString& value, const QString& type)
+{
+    if (value.isEmpty())
+        return;
+    VCard::Property p = VCard::Property::makeText(name, value);
+    p.params.insert(QStringLiteral("TYPE"), type);
+    card.properties << p;
+}
+
+void addUri(VCard::Card& card, const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    VCard::Property p;
+    p.name = name;
+    p.value = value;
+    p.raw = value;
+    card.properties << p;
+}
+
+// A name split at its first blank into family and given name.
+QStringList nameParts(const QString& name)
+{
+    static const QRegularExpression blank(QStringLiteral("[ 　]+"));
+    const QRegularExpressionMatch m = blank.match(name.trimmed());
+    if (!m.hasMatch())
+        return {name.trimmed(), QString()};
+    const QString trimmed = name.trimmed();
+    return {trimmed.left(m.capturedStart()), trimmed.mid(m.capturedEnd())};
+}
+
+} // namespace
+
+VCard::Card toCard(const Person& person, const QList<QByteArray>& photos, const QString& version)
+{
+    const bool four = version == u"4.0";
+    VCard::Card card;
+    card.version = four ? QStringLiteral("4.0") : QStringLiteral("3.0");
+    const QString nickname = person.text(Field::NickName);
+    const QString name = person.text(Field::Name);
+    const QString reading = person.text(Field::Furigana);
+
+    addText(card, QStringLiteral("FN"), name.isEmpty() ? nickname : name);
+    const QStringList parts = name.isEmpty() ? QStringList{nickname, QString()} : nameParts(name);
+    VCard::Property n = VCard::Property::makeComponents(
+        QStringLiteral("N"), {parts.value(0), parts.value(1), QString(), QString(), QString()});
+    // The reading whole: a phone shows it as it was typed, and it comes back unchanged.
+    if (four && !reading.isEmpty())
+        n.params.insert(QStringLiteral("SORT-AS"), reading);
+    card.properties << n;
+    addText(card, QStringLiteral("NICKNAME"), nickname);
+    if (!four)
+        addText(card, QStringLiteral("SORT-STRING"), reading);
+    addText(card, QStringLiteral("X-PHONETIC-LAST-NAME"), reading);
+
+    const QVariant sex = person.value(Field::Sex);
+    if (!sex.isNull() && !sex.toString().isEmpty()) {
+        const bool woman = sex.toString() == u"0";
+        if (four)
+            addText(card, QStringLiteral("GENDER"),
+                    woman ? QStringLiteral("F") : QStringLiteral("M"));
+        else
+            addText(card, QStringLiteral("X-GENDER"),
+                    woman ? QStringLiteral("Female") : QStringLiteral("Male"));
+    }
+
+    addTyped(card, QStringLiteral("TEL"), person.text(Field::Tel), QStringLiteral("voice"));
+    addTyped(card, QStringLiteral("TEL"), person.text(Field::Handy), QStringLiteral("cell"));
+    addTyped(card, QStringLiteral("TEL"), person.text(Field::PHS), QStringLiteral("x-phs"));
+    addTyped(card, QStringLiteral("TEL"), person.text(Field::PB), QStringLiteral("pager"));
+    addText(card, QStringLiteral("EMAIL"), person.text(Field::MailAddress));
+    addText(card, QStringLiteral("EMAIL"), person.text(Field::MailAddress2));
+    addUri(card, QStringLiteral("URL"), person.text(Field::HP));
+    addUri(card, QStringLiteral("URL"), person.text(Field::HP2));
+
+    const QString code = person.text(Field::Yubin);
+    const QString address = linesForTheBox(person.text(Field::Address));
+    if (!code.isEmpty() || !address.isEmpty()) {
+        card.properties << VCard::Property::makeComponents(
+            QStringLiteral("ADR"),
+            {QString(), QString(), address, QString(), QString(), code, QString()});
+    }
+
+    if (const QString birthday = person.text(Field::Birthday); !birthday.isEmpty()) {
+        if (const auto date = DateText::parse(birthday)) {
+            addText(
+                card, QStringLiteral("BDAY"),
+                date->toString(four ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
+        } else {
+            VCard::Property p = VCard::Property::makeText(QStringLiteral("BDAY"), birthday);
+            p.params.insert(QStringLiteral("VALUE"), QStringLiteral("text"));
+            card.properties << p;
+        }
+    }
+    addText(card, QStringLiteral("NOTE"), linesForTheBox(person.text(Field::Bikou)));
+    if (!person.placeName.isEmpty())
+        card.properties << VCard::Property::makeList(QStringLiteral("CATEGORIES"),
+                                                     {person.placeName});
+    addText(card, QString::fromUtf16(MeetingNoteProperty), person.text(Field::ContactEtc));
+    for (const QByteArray& photo : photos) {
+        if (!photo.isEmpty())
+            card.properties << VCard::Property::makeData(QStringLiteral("PHOTO"), photo,
+                                                         mediaTypeOf(photo));
+    }
+    return card;
+}
+
+QString mediaTypeOf(const QByteArray& picture)
+{
+    if (picture.startsWith("\xFF\xD8"))
+        return QStringLiteral("image/jpeg");
+    if (picture.startsWith("\x89PNG"))
+        return QStringLiteral("image/png");
+    if (picture.startsWith("GIF8"))
+        return QStringLiteral("image/gif");
+    if (picture.startsWith("BM"))
+        return QStringLiteral("image/bmp");
+    return QString();
+}
+
+QString suffixFor(const QString& mediaType)
+{
+    if (mediaType == u"image/jpeg")
+        return QStringLiteral("jpg");
+    if (mediaType.startsWith(u"image/"))
+        return mediaType.mid(6);
+    return QString();
+}
+
+} // namespace PersonVCard
