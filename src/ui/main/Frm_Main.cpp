@@ -17,6 +17,8 @@
 #include "ui/Artwork.h"
 #include "ui/about/Frm_About.h"
 #include "ui/editor/Frm_R.h"
+#include "ui/exchange/Frm_ExportVCard.h"
+#include "ui/exchange/Frm_Import.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/DatabaseSession.h"
 #include "ui/main/Launch.h"
@@ -29,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -131,6 +134,13 @@ void Frm_Main::buildWindow()
     Mnu_Readings =
         named(Mnu_Setting->addAction(QStringLiteral("ふりがなの一括入力...")), "Mnu_Readings");
     connect(Mnu_Readings, &QAction::triggered, this, &Frm_Main::Mnu_Readings_Click);
+    Mnu_Setting->addSeparator();
+    Mnu_Import =
+        named(Mnu_Setting->addAction(QStringLiteral("vCard・CSVの取り込み...")), "Mnu_Import");
+    Mnu_ExportVCard =
+        named(Mnu_Setting->addAction(QStringLiteral("vCardの書き出し...")), "Mnu_ExportVCard");
+    connect(Mnu_Import, &QAction::triggered, this, &Frm_Main::Mnu_Import_Click);
+    connect(Mnu_ExportVCard, &QAction::triggered, this, &Frm_Main::Mnu_ExportVCard_Click);
     // The list's own view: its order, and the people whose birthday is coming.
     Mnu_View = named(menuBar()->addMenu(QStringLiteral("表示")), "Mnu_View");
     Mnu_OrderByNickname =
@@ -803,6 +813,32 @@ void Frm_Main::Mnu_Readings_Click()
     readings.exec();
 }
 
+void Frm_Main::Mnu_Import_Click()
+{
+    if (isLocked() || !m_state.ContactDb)
+        return;
+    Frm_Import import(m_state, this);
+    import.openFolder(QDir::homePath());
+    // The import may have made a place: the filter is rebuilt and everybody of the current
+    // sex filter listed, as after the place manager.
+    connect(&import, &Frm_Import::peopleImported, this, [this] {
+        peopleChanged();
+        FillMainPlaceCombo();
+        Cmb_ContactPosition->setCurrentIndex(0);
+        Cmb_ContactPosition_Click();
+    });
+    import.exec();
+}
+
+void Frm_Main::Mnu_ExportVCard_Click()
+{
+    if (isLocked() || !m_state.ContactDb)
+        return;
+    Frm_ExportVCard exporter(m_state, Lst_ID, selectedContactId(), this);
+    exporter.openFolder(QDir::homePath());
+    exporter.exec();
+}
+
 void Frm_Main::Mnu_About_Click()
 {
     Frm_About about(m_state, this, this);
@@ -905,6 +941,8 @@ void Frm_Main::LockMainWindow()
     Mnu_Set->setEnabled(false);
     Mnu_SetData->setEnabled(false);
     Mnu_Readings->setEnabled(false);
+    Mnu_Import->setEnabled(false);
+    Mnu_ExportVCard->setEnabled(false);
     Cmb_ContactPosition->setEnabled(false);
     // The meeting-place manager lists and deletes everybody: it is locked too.
     Cmd_ContactPosition->setEnabled(false);
@@ -920,6 +958,8 @@ void Frm_Main::UnlockMainWindow()
     Mnu_Set->setEnabled(true);
     Mnu_SetData->setEnabled(true);
     Mnu_Readings->setEnabled(true);
+    Mnu_Import->setEnabled(true);
+    Mnu_ExportVCard->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     Cmd_ContactPosition->setEnabled(true);
     setListViewsEnabled(true);

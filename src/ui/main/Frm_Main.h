@@ -137,6 +137,8 @@ public:
     QAction* Mnu_Set = nullptr;
     QAction* Mnu_SetData = nullptr;
     QAction* Mnu_Readings = nullptr;
+    QAction* Mnu_Import = nullptr;
+    QAction* Mnu_ExportVCard = nullptr;
     QAction* Mnu_About = nullptr;
     QMenu* Mnu_Data = nullptr;
     QAction* Mnu_Ins = nullptr;
@@ -157,6 +159,8 @@ public slots:
     void Mnu_Set_Click();
     void Mnu_SetData_Click();
     void Mnu_Readings_Click();
+    void Mnu_Import_Click();
+    void Mnu_ExportVCard_Click();
     void Mnu_About_Click();
     void Cmd_ContactPosition_Click();
     void Cmd_Sec_Click();
