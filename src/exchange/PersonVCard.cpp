@@ -33,15 +33,26 @@ QString joined(const QString& family, const QString& given)
     return family + (isCjk(family) || isCjk(given) ? u'　' : u' ') + given;
 }
 
-// Readings written in half-width katakana by old phones, in their full-width forms.
-QString readingText(QString reading)
+// Readings written in half-width katakana by old phones, in their full-width forms. Only the
+// runs of half-width kana are changed: the full-width blank between family and given name
+// stays, as do full-width letters.
+QString fullWidthKana(const QString& reading)
 {
-    reading = reading.trimmed();
-    for (const QChar c : reading) {
-        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
-            return reading.normalized(QString::NormalizationForm_KC);
+    const auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString out;
+    for (qsizetype i = 0; i < reading.size();) {
+        qsizetype end = i;
+        while (end < reading.size() && halfWidth(reading[end]))
+            ++end;
+        if (end > i) {
+            // Whole runs, so that a voiced mark joins the kana before it: ﾀﾞ → ダ.
+            out += reading.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end;
+        } else {
+            out += reading[i++];
+        }
     }
-    return reading;
+    return out;
 }
 
 QString firstValue(const VCard::Card& card, const QString& name)
@@ -68,12 +79,24 @@ void readName(const VCard::Card& card, Incoming& in)
         const QStringList parts = n->components();
         family = parts.value(0).trimmed();
         given = parts.value(1).trimmed();
-        sortAs = n->params.values(QStringLiteral("SORT-AS"));
-        std::reverse(sortAs.begin(), sortAs.end());
+        // SORT-AS="すずき,いちろう": one sort text for each part of N, the quotes around them
+        // all or around each.
+        QStringList values = n->params.values(QStringLiteral("SORT-AS"));
+        std::reverse(values.begin(), values.end());
+        for (const QString& value : std::as_const(values))
+            sortAs += value.split(u',');
     }
 
     QString name = formatted;
-    if (!family.isEmpty() && isCjk(QString(family + given))) {
+    QString nicknameGiven;
+    if (const auto p = card.first(QStringLiteral("NICKNAME")))
+        nicknameGiven = p->list().value(0).trimmed();
+    const bool nameless = card.first(QStringLiteral("N")) && family.isEmpty() && given.isEmpty();
+    if (nameless && !formatted.isEmpty() && formatted == nicknameGiven) {
+        // A card must have a formatted name: one for a person known by a nickname only gives
+        // the nickname there and an empty N, as the export writes it.
+        name.clear();
+    } else if (!family.isEmpty() && isCjk(QString(family + given))) {
         // A Japanese name is written family name first, whatever order FN has; FN's own
         // spacing is kept when it already has that order.
         if (!(formatted.startsWith(family) && formatted.endsWith(given) &&
@@ -95,16 +118,15 @@ void readName(const VCard::Card& card, Incoming& in)
             if (sound.params.contains(QStringLiteral("X-IRMC-N")) ||
                 sound.hasType(QStringLiteral("X-IRMC-N"))) {
                 const QStringList parts = sound.components();
-                reading = joined(parts.value(0).trimmed(), parts.value(1).trimmed());
+                reading = fullWidthKana(joined(parts.value(0).trimmed(), parts.value(1).trimmed()));
                 break;
             }
         }
     }
-    in.person.set(Field::Furigana, readingText(reading));
+    // Other readings are kept as written: a reading stored in half-width kana comes back so.
+    in.person.set(Field::Furigana, reading.trimmed());
 
-    QString nickname;
-    if (const auto p = card.first(QStringLiteral("NICKNAME")))
-        nickname = p->list().value(0).trimmed();
+    QString nickname = nicknameGiven;
     if (nickname.isEmpty())
         nickname = given;
     if (nickname.isEmpty())
@@ -116,10 +138,24 @@ void readName(const VCard::Card& card, Incoming& in)
     in.person.set(Field::NickName, nickname);
 }
 
+// A number in the global form with Japan's code, as tel: URIs carry it, in the form dialled
+// here, which also fits the field: "+81-90-1234-5678" → "090-1234-5678".
+QString nationalNumber(QString number)
+{
+    if (!number.startsWith(QStringLiteral("+81")))
+        return number;
+    number = number.mid(3);
+    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u' ' || number[0] == u'.'))
+        number = number.mid(1);
+    if (number.startsWith(QStringLiteral("(0)")))
+        number = number.mid(3).trimmed();
+    return number.startsWith(u'0') ? number : u'0' + number;
+}
+
 void readPhones(const VCard::Card& card, Incoming& in)
 {
     for (const VCard::Property& tel : card.all(QStringLiteral("TEL"))) {
-        const QString number = withoutScheme(tel.value, QStringLiteral("tel:"));
+        const QString number = nationalNumber(withoutScheme(tel.value, QStringLiteral("tel:")));
         if (number.isEmpty())
             continue;
         std::optional<Field> field;
@@ -393,8 +429,9 @@ VCard::Card toCard(const Person& person, const QList<QByteArray>& photos, const 
     const QString name = person.text(Field::Name);
     const QString reading = person.text(Field::Furigana);
 
+    // FN must be there: the nickname stands in for a name not known, and N stays empty.
     addText(card, QStringLiteral("FN"), name.isEmpty() ? nickname : name);
-    const QStringList parts = name.isEmpty() ? QStringList{nickname, QString()} : nameParts(name);
+    const QStringList parts = name.isEmpty() ? QStringList{QString(), QString()} : nameParts(name);
     VCard::Property n = VCard::Property::makeComponents(
         QStringLiteral("N"), {parts.value(0), parts.value(1), QString(), QString(), QString()});
     // The reading whole: a phone shows it as it was typed, and it comes back unchanged.
