@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace CsvImport
@@ -107,6 +108,10 @@ Result read(const QByteArray& bytes)
 
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
+        // A spreadsheet may save rows below the table that are only commas: no one is there.
+        if (std::all_of(row.cbegin(), row.cend(),
+                        [](const QString& cell) { return cell.trimmed().isEmpty(); }))
+            continue;
         Incoming in;
         in.position = int(r + 1);
         for (size_t c = 0; c < csvColumns().size(); ++c) {
