@@ -14,6 +14,10 @@
 #include "ui/preferences/Frm_Set.h"
 
 #include "ui/editor/Frm_Setting.h"
+#include "ui/exchange/Frm_Import.h"
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QLineEdit>
@@ -304,6 +308,34 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = save(&birthdays, out, "birthdays.png") && ok;
         birthdays.hide();
+    }
+
+    // The import's preview of a small file from a phone: a look-alike, a suggested reading, a
+    // birthday without a year.
+    {
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("phone.vcf")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:鈴木;一郎;;;\r\nFN:鈴木 一郎\r\n"
+                       "NICKNAME:いっちー\r\nX-PHONETIC-LAST-NAME:すずき\r\n"
+                       "X-PHONETIC-FIRST-NAME:いちろう\r\nTEL;TYPE=CELL:090-1234-5678\r\n"
+                       "EMAIL:ichiro@example.jp\r\nBDAY:--0505\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:高橋;美咲;;;\r\nFN:高橋 美咲\r\n"
+                       "TEL;TYPE=HOME:03-1234-5678\r\nTEL;TYPE=FAX:03-1234-5679\r\n"
+                       "ADR:;;千代田1-1;千代田区;東京都;100-0001;日本\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Schmidt\r\nN:Schmidt;Anna;;;\r\n"
+                       "EMAIL:anna@example.de\r\nURL:https://example.de/anna\r\nEND:VCARD\r\n");
+            file.close();
+        }
+        Frm_Import import(f.state, w);
+        import.openFolder(folder.path());
+        import.show();
+        const auto found = import.BoxFile->findItems(QStringLiteral("phone.vcf"), Qt::MatchExactly);
+        if (!found.isEmpty())
+            import.BoxFile->setCurrentItem(found.first());
+        QApplication::processEvents();
+        ok = save(&import, out, "import.png") && ok;
+        import.hide();
     }
 
     // The main window locked.

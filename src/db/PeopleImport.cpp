@@ -117,8 +117,13 @@ DbResult<Outcome> store(ContactDb& db, const Batch& batch, const QString& today,
                 values << newPlaceCode;
             else if (f.field == Field::InsertTime && person.text(f.field).isEmpty())
                 values << today;
+            else if (const QVariant v = person.value(f.field); v.isValid())
+                values << v;
             else
-                values << person.value(f.field);
+                // A text the file did not give is stored empty, as the editor stores it: the
+                // readers of the file test for ''.
+                values << (QLatin1String(f.type).startsWith(u"TEXT") ? QVariant(QString())
+                                                                     : QVariant());
         }
         if (!insert.run(values))
             return fail(db.lastError());

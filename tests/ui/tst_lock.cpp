@@ -50,6 +50,8 @@ class TstLock : public QObject
                 w->Cmd_SEX->isEnabled(),
                 w->Mnu_Set->isEnabled(),
                 w->Mnu_SetData->isEnabled(),
+                w->Mnu_Import->isEnabled(),
+                w->Mnu_ExportVCard->isEnabled(),
                 w->Cmb_ContactPosition->isEnabled(),
                 w->Cmd_ContactPosition->isEnabled()};
     }
@@ -77,7 +79,7 @@ private slots:
         // Started locked; unlock first.
         f->dialogs.answerInput(QStringLiteral("pw"));
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(6, true));
+        QCOMPARE(governed(), QList<bool>(8, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         const QString question = QStringLiteral(
@@ -86,12 +88,12 @@ private slots:
         w->Cmd_Sec->click();
         verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        QCOMPARE(governed(), QList<bool>(6, true));
+        QCOMPARE(governed(), QList<bool>(8, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         f->dialogs.answer(QMessageBox::Yes);
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(6, false));
+        QCOMPARE(governed(), QList<bool>(8, false));
         QCOMPARE(f->state.SecurityLocked, qint16(-1));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
         QVERIFY(w->Cmd_Exit->isEnabled() && w->Mnu_About->isEnabled() && w->Cmd_Sec->isEnabled());
@@ -135,7 +137,7 @@ private slots:
         QCOMPARE(prompt.caption, QStringLiteral("ピポラ帳　Ver2.00"));
         QCOMPARE(prompt.text,
                  QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"));
-        QCOMPARE(governed(), QList<bool>(6, unlocks));
+        QCOMPARE(governed(), QList<bool>(8, unlocks));
         if (!unlocks) {
             verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"),
                       QMessageBox::Warning);
@@ -158,7 +160,7 @@ private slots:
         QVERIFY(Password::verify(QStringLiteral("clear text"), stored));
         f->dialogs.answerInput(QStringLiteral("clear text"));
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(6, true));
+        QCOMPARE(governed(), QList<bool>(8, true));
     }
 
     void copyButtons_data()
@@ -329,8 +331,11 @@ private slots:
             press(popup->child(i)); // 追加, 修正, 削除
         QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(
             w->findChild<QMenu*>(QStringLiteral("Mnu_Setting")));
-        for (int i = 0; i < settings->childCount(); ++i)
-            press(settings->child(i)); // システム設定, データ
+        for (int i = 0; i < settings->childCount(); ++i) {
+            // システム設定, データ, ふりがなの一括入力, the import and the vCard export
+            if (settings->child(i)->role() != QAccessible::Separator)
+                press(settings->child(i));
+        }
         for (const char* button : {"Cmd_ContactPosition", "Cmd_SEX", "Cmd_Index0"})
             press(QAccessible::queryAccessibleInterface(
                 w->findChild<QToolButton*>(QString::fromUtf8(button))));
