@@ -407,14 +407,24 @@ void addUri(VCard::Card& card, const QString& name, const QString& value)
     card.properties << p;
 }
 
-// A name split at its first blank into family and given name.
+// A name split into family and given name: a Japanese name at its first blank, the family name
+// first; a name in other letters at its last blank, the family name last ("John Smith"), so
+// that a phone putting the given name first shows it as it was typed.
 QStringList nameParts(const QString& name)
 {
     static const QRegularExpression blank(QStringLiteral("[ 　]+"));
-    const QRegularExpressionMatch m = blank.match(name.trimmed());
-    if (!m.hasMatch())
-        return {name.trimmed(), QString()};
     const QString trimmed = name.trimmed();
+    if (!isCjk(trimmed)) {
+        QRegularExpressionMatch last;
+        for (auto it = blank.globalMatch(trimmed); it.hasNext();)
+            last = it.next();
+        if (!last.hasMatch())
+            return {trimmed, QString()};
+        return {trimmed.mid(last.capturedEnd()), trimmed.left(last.capturedStart())};
+    }
+    const QRegularExpressionMatch m = blank.match(trimmed);
+    if (!m.hasMatch())
+        return {trimmed, QString()};
     return {trimmed.left(m.capturedStart()), trimmed.mid(m.capturedEnd())};
 }
 

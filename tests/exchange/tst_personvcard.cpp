@@ -27,7 +27,8 @@ namespace
 //   smartphone-3.0.vcf  a smartphone's 3.0 card: X-PHONETIC-*, four phones (one FAX), three
 //                       mails, grouped ADR and URL, ORG and TITLE, CATEGORIES, a JPEG inside
 //   webmail-4.0.vcf     a web mail's 4.0 cards: N;SORT-AS, tel: URIs in global form, a birthday
-//                       without a year and one as text, GENDER, a linked and a remote photo
+//                       without a year and one as text, GENDER, a linked and a remote photo,
+//                       FN with the given name first, a company with no one's name
 QByteArray fixture(const QString& name)
 {
     QFile file(QFINDTESTDATA(u"fixtures/vcard/"_qs + name));
@@ -119,6 +120,9 @@ Person personOf(std::initializer_list<std::pair<Field, QVariant>> values, const 
 struct StoredPerson {
     Person person;
     QList<QByteArray> photos;
+    // What the card's N holds: a Japanese name split at its first blank, another at its last.
+    QString family;
+    QString given;
 };
 
 // People as the book stores them: line breaks as CR LF, full- and half-width blanks, the
@@ -149,7 +153,7 @@ QList<std::pair<const char*, StoredPerson>> storedPeople()
                {Field::Birthday, u"1980/01/02"_qs},
                {Field::Bikou, u"一行目\r\n二行目, 三; 四\\五 \"引用\"\r\n\r\n〜空行の後〜"_qs}},
               u"駅前, 北口"_qs),
-          three}},
+          three, u"山田"_qs, u"太郎"_qs}},
         {"half-width blank, a woman, a photo less",
          {personOf({{Field::NickName, u"はな"_qs},
                     {Field::Sex, 0},
@@ -163,13 +167,17 @@ QList<std::pair<const char*, StoredPerson>> storedPeople()
                     {Field::Birthday, u"1995/12/31"_qs},
                     {Field::Bikou, u"ひとこと"_qs}},
                    u"テニス部"_qs),
-          {three[1], three[0]}}},
+          {three[1], three[0]},
+          u"佐藤"_qs,
+          u"花子"_qs}},
         {"a name in Latin letters, no sex, nothing else",
          {personOf({{Field::NickName, u"John"_qs},
-                    {Field::Name, u"John Smith"_qs},
-                    {Field::Furigana, u"じょん すみす"_qs}},
+                    {Field::Name, u"John Ronald Smith"_qs},
+                    {Field::Furigana, u"じょん ろなるど すみす"_qs}},
                    QString()),
-          {}}},
+          {},
+          u"Smith"_qs,
+          u"John Ronald"_qs}},
         {"a name without a blank, a nickname with a comma, a reading in half-width kana",
          {personOf({{Field::NickName, u"はな,ちゃん"_qs},
                     {Field::Sex, 0},
@@ -177,9 +185,14 @@ QList<std::pair<const char*, StoredPerson>> storedPeople()
                     {Field::Furigana, u"ﾔﾏﾀﾞ ﾊﾅｺ"_qs},
                     {Field::Tel, u"0120-000-111"_qs}},
                    u"会社"_qs),
-          {}}},
+          {},
+          u"山田花子"_qs,
+          QString()}},
         {"a nickname only",
-         {personOf({{Field::NickName, u"ポチ"_qs}, {Field::Sex, 1}}, QString()), {}}},
+         {personOf({{Field::NickName, u"ポチ"_qs}, {Field::Sex, 1}}, QString()),
+          {},
+          QString(),
+          QString()}},
     };
 }
 
@@ -222,7 +235,7 @@ void TstPersonVCard::fixturesRead_data()
     QTest::addColumn<int>("cards");
     QTest::newRow("2.1") << u"phone-2.1-sjis.vcf"_qs << 2;
     QTest::newRow("3.0") << u"smartphone-3.0.vcf"_qs << 1;
-    QTest::newRow("4.0") << u"webmail-4.0.vcf"_qs << 2;
+    QTest::newRow("4.0") << u"webmail-4.0.vcf"_qs << 4;
 }
 
 // The fixtures themselves read cleanly, so that what the next test sees is the mapping's.
@@ -327,6 +340,13 @@ void TstPersonVCard::importsFields_data()
     row("4.0 text birthday and photo link noted", f40, 1, u"notes"_qs,
         u"日付として読めない誕生日「circa 1980」は備考に入れます\n"
         u"ネット上の写真は取り込まず、リンクを備考に入れます"_qs);
+    row("4.0 FN given name first: family name first", f40, 2, u"Name"_qs, u"佐藤　花子"_qs);
+    row("4.0 no reading, none made up", f40, 2, u"Furigana"_qs, QString());
+    row("4.0 a company only: no name", f40, 3, u"Name"_qs, QString());
+    row("4.0 a company only: nickname from ORG", f40, 3, u"NickName"_qs, u"株式会社サンプル"_qs);
+    row("4.0 a company only: ORG whole into remarks", f40, 3, u"Bikou"_qs,
+        u"所属：株式会社サンプル 総務部"_qs);
+    row("4.0 a company only: the number", f40, 3, u"Tel"_qs, u"06-1234-5678"_qs);
 }
 
 void TstPersonVCard::importsFields()
@@ -451,11 +471,8 @@ void TstPersonVCard::anotherReaderReadsTheExport()
         QCOMPARE(card.value(u"version").toString(), version);
         QCOMPARE(card.value(u"fn").toString(), name.isEmpty() ? nickname : name);
         QCOMPARE(card.value(u"nickname").toString(), nickname);
-        // The family name is what comes before the first blank.
-        static const QRegularExpression blank(u"[ 　]+"_qs);
-        const QStringList parts = name.split(blank);
-        QCOMPARE(card.value(u"family").toString(), parts.value(0));
-        QCOMPARE(card.value(u"given").toString(), parts.mid(1).join(u' '));
+        QCOMPARE(card.value(u"family").toString(), people.at(i).second.family);
+        QCOMPARE(card.value(u"given").toString(), people.at(i).second.given);
         QCOMPARE(card.value(u"phonetic").toString(), p.text(Field::Furigana));
         if (version == u"4.0")
             QCOMPARE(card.value(u"sortAs").toString(), p.text(Field::Furigana));
