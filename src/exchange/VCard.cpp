@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace VCard
 {
@@ -17,30 +18,57 @@ struct LogicalLine {
     int lineNumber = 0;
 };
 
-bool isUtf8(QByteArrayView bytes)
+// Calls line(bytes, number) for each line, without its CR, LF or CRLF.
+template <typename Line> void forEachPhysicalLine(QByteArrayView bytes, Line line)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-QList<LogicalLine> physicalLines(const QByteArray& bytes)
-{
-    QList<LogicalLine> lines;
     int number = 1;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append({bytes.mid(start, i - start), number++});
-        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    // The next CR and the next LF, each looked for with memchr and again only once passed.
+    auto next = [&](char c, qsizetype from) {
+        const void* found =
+            from < size ? std::memchr(data + from, c, size_t(size - from)) : nullptr;
+        return found ? static_cast<const char*>(found) - data : size;
+    };
+    qsizetype cr = next('\r', 0);
+    qsizetype lf = next('\n', 0);
+    while (start < size) {
+        if (cr < start)
+            cr = next('\r', start);
+        if (lf < start)
+            lf = next('\n', start);
+        qsizetype i = std::min(cr, lf);
+        if (i == size)
+            break;
+        line(bytes.sliced(start, i - start), number++);
+        if (i == cr && i + 1 == lf)
             ++i;
         start = i + 1;
     }
-    if (start < bytes.size())
-        lines.append({bytes.mid(start), number});
-    return lines;
+    if (start < size)
+        line(bytes.sliced(start), number);
+}
+
+// Whether text holds word, ASCII letters in any case and, when told, blanks skipped in text:
+// what a header says, without a copy of it in upper case for every line.
+bool containsWord(QByteArrayView text, QByteArrayView word, bool skipBlanks = false)
+{
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        qsizetype i = start;
+        qsizetype matched = 0;
+        while (matched < word.size() && i < text.size()) {
+            const char c = text.at(i++);
+            if (skipBlanks && c == ' ')
+                continue;
+            if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != word.at(matched))
+                break;
+            ++matched;
+        }
+        if (matched == word.size())
+            return true;
+    }
+    return false;
 }
 
 // Where the name and parameters end: the first colon outside double quotes, or -1.
@@ -61,7 +89,7 @@ bool headerSays(QByteArrayView line, QByteArrayView word)
     const qsizetype colon = colonAt(line);
     if (colon < 0)
         return false;
-    return line.first(colon).toByteArray().toUpper().contains(word);
+    return containsWord(line.first(colon), word);
 }
 
 bool isBase64Header(QByteArrayView line)
@@ -69,8 +97,8 @@ bool isBase64Header(QByteArrayView line)
     const qsizetype colon = colonAt(line);
     if (colon < 0)
         return false;
-    const QByteArray header = line.first(colon).toByteArray().toUpper().replace(' ', "");
-    return header.contains("ENCODING=B") || header.contains(";BASE64");
+    const QByteArrayView header = line.first(colon);
+    return containsWord(header, "ENCODING=B", true) || containsWord(header, ";BASE64", true);
 }
 
 // Joins folded lines (a line starting with a blank continues the one before, less that
@@ -83,19 +111,19 @@ QList<LogicalLine> logicalLines(const QByteArray& bytes)
     bool quotedPrintable = false;
     bool base64 = false;
     bool softBreak = false;
-    for (const LogicalLine& physical : physicalLines(bytes)) {
-        const QByteArray& text = physical.bytes;
+    forEachPhysicalLine(bytes, [&](QByteArrayView text, int number) {
         if (open && softBreak) {
             lines.last().bytes += text;
         } else if (text.isEmpty()) {
             open = false;
-            continue;
+            return;
         } else if (open && (text.front() == ' ' || text.front() == '\t')) {
-            lines.last().bytes += text.mid(1);
+            lines.last().bytes += text.sliced(1);
         } else if (open && base64 && !text.contains(':')) {
             lines.last().bytes += text;
         } else {
-            lines.append(physical);
+            // The bytes stay in the file's buffer until a folded line is appended to them.
+            lines.append({QByteArray::fromRawData(text.data(), text.size()), number});
             open = true;
             quotedPrintable = headerSays(text, "QUOTED-PRINTABLE");
             base64 = isBase64Header(text);
@@ -103,7 +131,7 @@ QList<LogicalLine> logicalLines(const QByteArray& bytes)
         softBreak = quotedPrintable && lines.last().bytes.endsWith('=');
         if (softBreak)
             lines.last().bytes.chop(1);
-    }
+    });
     return lines;
 }
 
@@ -128,22 +156,22 @@ QByteArray decodeQuotedPrintable(QByteArrayView text)
 }
 
 // Splits at separators outside double quotes; each piece trimmed and unquoted.
-QStringList splitOutsideQuotes(const QString& text, QChar separator)
+QStringList splitOutsideQuotes(QStringView text, QChar separator)
 {
     QStringList pieces;
-    QString piece;
+    pieces.reserve(text.count(separator) + 1);
+    qsizetype start = 0;
     bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
             quoted = !quoted;
-        else if (c == separator && !quoted) {
-            pieces.append(piece.trimmed());
-            piece.clear();
-            continue;
+        } else if (c == separator && !quoted) {
+            pieces.append(text.sliced(start, i - start).trimmed().toString());
+            start = i + 1;
         }
-        piece += c;
     }
-    pieces.append(piece.trimmed());
+    pieces.append(text.sliced(start).trimmed().toString());
     for (QString& p : pieces) {
         if (p.size() >= 2 && p.startsWith(u'"') && p.endsWith(u'"'))
             p = p.mid(1, p.size() - 2);
@@ -153,16 +181,20 @@ QStringList splitOutsideQuotes(const QString& text, QChar separator)
 
 QString unescape(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
+    // Most values hold no escape: they are shared, not copied.
+    if (!text.contains(u'\\'))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == u'\\' && i + 1 < text.size()) {
             const QChar next = text.at(++i);
-            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+            *to++ = (next == u'n' || next == u'N') ? QChar(u'\n') : next;
         } else {
-            out += text.at(i);
+            *to++ = text.at(i);
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -170,6 +202,12 @@ QString unescape(const QString& text)
 // the line for a reader.
 QString escape(QString text)
 {
+    const auto special = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\\' || c == u',' || c == u';';
+    };
+    // Most text has nothing to escape: it is shared, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     text.replace(u"\r\n"_qs, u"\n"_qs);
     text.replace(u'\r', u'\n');
     QString out;
@@ -206,6 +244,8 @@ QStringList splitUnescaped(const QString& raw, QChar separator)
 
 QString newlinesAsLf(QString text)
 {
+    if (!text.contains(u'\r'))
+        return text;
     text.replace(u"\r\n"_qs, u"\n"_qs);
     text.replace(u'\r', u'\n');
     return text;
@@ -216,9 +256,11 @@ bool isUriValued(const Property& property)
     static const QStringList uriNames = {u"URL"_qs,       u"PHOTO"_qs,  u"LOGO"_qs,  u"SOUND"_qs,
                                          u"KEY"_qs,       u"SOURCE"_qs, u"FBURL"_qs, u"CALURI"_qs,
                                          u"CALADRURI"_qs, u"IMPP"_qs,   u"MEMBER"_qs};
-    for (const QString& v : property.params.values(u"VALUE"_qs)) {
-        if (v.compare(u"uri"_qs, Qt::CaseInsensitive) == 0 ||
-            v.compare(u"url"_qs, Qt::CaseInsensitive) == 0)
+    const QString value = u"VALUE"_qs;
+    for (auto v = property.params.constFind(value); v != property.params.cend() && v.key() == value;
+         ++v) {
+        if (v->compare(u"uri"_qs, Qt::CaseInsensitive) == 0 ||
+            v->compare(u"url"_qs, Qt::CaseInsensitive) == 0)
             return true;
     }
     return uriNames.contains(property.name);
@@ -235,6 +277,28 @@ struct Parsed {
     bool ok = true;
 };
 
+// The file's decoder: by its enumerator when it is UTF-8, which spares looking the name up for
+// every line.
+QStringDecoder decoderFor(const QByteArray& codec)
+{
+    if (codec == "UTF-8")
+        return QStringDecoder(QStringDecoder::Utf8);
+    return QStringDecoder(codec.constData());
+}
+
+// What a property name may hold, upper case: ^[A-Z0-9-]+$.
+bool isValidName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'))
+            return false;
+    }
+    return true;
+}
+
 Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
 {
     Parsed result;
@@ -243,9 +307,9 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
         result.ok = false;
         return result;
     }
-    QStringDecoder fileDecoder(fileCodec.constData());
-    const QString header = fileDecoder.decode(line.bytes.first(colon));
-    const QByteArray valueBytes = line.bytes.mid(colon + 1);
+    QStringDecoder fileDecoder = decoderFor(fileCodec);
+    const QString header = fileDecoder.decode(QByteArrayView(line.bytes).first(colon));
+    const QByteArrayView valueBytes = QByteArrayView(line.bytes).sliced(colon + 1);
 
     QStringList tokens = splitOutsideQuotes(header, u';');
     QString name = tokens.takeFirst();
@@ -256,8 +320,7 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
         name = name.mid(dot + 1);
     }
     p.name = name.toUpper();
-    static const QRegularExpression validName(u"^[A-Z0-9-]+$"_qs);
-    if (!validName.match(p.name).hasMatch()) {
+    if (!isValidName(p.name)) {
         result.ok = false;
         return result;
     }
@@ -276,8 +339,8 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
             paramName = encodings.contains(token.toUpper()) ? u"ENCODING"_qs : u"TYPE"_qs;
             values = {token};
         } else {
-            paramName = token.left(equals).trimmed().toUpper();
-            values = splitOutsideQuotes(token.mid(equals + 1), u',');
+            paramName = QStringView(token).first(equals).trimmed().toString().toUpper();
+            values = splitOutsideQuotes(QStringView(token).sliced(equals + 1), u',');
         }
         if (paramName == u"ENCODING")
             encoding = values.value(0).toUpper();
@@ -289,8 +352,8 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
     }
 
     if (encoding == u"B" || encoding == u"BASE64") {
-        QByteArray compact = valueBytes;
-        compact.replace(' ', "").replace('\t', "");
+        QByteArray compact = valueBytes.toByteArray();
+        compact.removeIf([](char c) { return c == ' ' || c == '\t'; });
         const auto decoded =
             QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
@@ -300,8 +363,10 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
         return result;
     }
 
-    const QByteArray textBytes =
-        encoding == u"QUOTED-PRINTABLE" ? decodeQuotedPrintable(valueBytes) : valueBytes;
+    const QByteArray decodedBytes =
+        encoding == u"QUOTED-PRINTABLE" ? decodeQuotedPrintable(valueBytes) : QByteArray();
+    const QByteArrayView textBytes =
+        encoding == u"QUOTED-PRINTABLE" ? QByteArrayView(decodedBytes) : valueBytes;
     QByteArray codec = fileCodec;
     if (!charset.isEmpty()) {
         // ICU, behind QStringDecoder on this Qt, knows the names old phones give Shift_JIS
@@ -314,7 +379,7 @@ Parsed parseLine(const LogicalLine& line, const QByteArray& fileCodec)
             codec = fileCodec;
         }
     }
-    QStringDecoder decoder(codec.constData());
+    QStringDecoder decoder = decoderFor(codec);
     p.raw = newlinesAsLf(decoder.decode(textBytes));
 
     if (isUriValued(p)) {
@@ -431,11 +496,13 @@ ReadResult read(const QByteArray& bytes)
         content.remove(0, 3);
     // Judged after unfolding: a writer may fold inside a UTF-8 character.
     const QList<LogicalLine> lines = logicalLines(content);
-    QByteArray joined;
-    for (const LogicalLine& line : lines)
-        joined += line.bytes + '\n';
+    // Valid as a whole, every line is valid once unfolded: a fold or a soft break between the
+    // bytes of one character would make the whole invalid.
+    const bool utf8 = content.isValidUtf8() ||
+                      std::all_of(lines.cbegin(), lines.cend(),
+                                  [](const LogicalLine& line) { return line.bytes.isValidUtf8(); });
     const QByteArray fileCodec =
-        isUtf8(joined) ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Windows-31J");
+        utf8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Windows-31J");
 
     ReadResult result;
     std::optional<Card> card;
@@ -446,16 +513,16 @@ ReadResult read(const QByteArray& bytes)
         card.reset();
     };
     for (const LogicalLine& line : lines) {
-        const QByteArray trimmed = line.bytes.trimmed().toUpper();
-        if (trimmed == "BEGIN:VCARD") {
+        const QByteArrayView trimmed = QByteArrayView(line.bytes).trimmed();
+        if (trimmed.compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0) {
             if (card)
                 unfinished();
             card = Card();
             cardLine = line.lineNumber;
             continue;
         }
-        if (trimmed == "END:VCARD" && card) {
-            result.cards.append(*card);
+        if (trimmed.compare("END:VCARD", Qt::CaseInsensitive) == 0 && card) {
+            result.cards.append(std::move(*card));
             card.reset();
             continue;
         }
@@ -472,7 +539,7 @@ ReadResult read(const QByteArray& bytes)
         if (parsed.property.name == u"VERSION")
             card->version = parsed.property.value.trimmed();
         else
-            card->properties.append(parsed.property);
+            card->properties.append(std::move(parsed.property));
     }
     if (card)
         unfinished();
@@ -482,7 +549,7 @@ ReadResult read(const QByteArray& bytes)
 namespace
 {
 
-QByteArray quotedIfNeeded(QString value)
+QString quotedIfNeeded(QString value)
 {
     // Neither a quote nor a line end can stand in a 3.0 parameter.
     value.remove(u'"');
@@ -491,7 +558,7 @@ QByteArray quotedIfNeeded(QString value)
     value.replace(u'\n', u' ');
     if (value.contains(u':') || value.contains(u';') || value.contains(u','))
         value = u'"' + value + u'"';
-    return value.toUtf8();
+    return value;
 }
 
 QString subtypeOf(const QString& mediaType)
@@ -509,20 +576,22 @@ void appendFolded(QByteArray& out, const QByteArray& line)
         qsizetype end = start + room;
         while (end > start && (uchar(line.at(end)) & 0xC0) == 0x80)
             --end;
-        out += line.mid(start, end - start);
+        out += QByteArrayView(line).sliced(start, end - start);
         out += "\r\n ";
         start = end;
         room = 74;
     }
-    out += line.mid(start);
+    out += QByteArrayView(line).sliced(start);
     out += "\r\n";
 }
 
 QByteArray propertyLine(const Property& property, bool four)
 {
     QMultiMap<QString, QString> params = property.params;
-    params.remove(u"ENCODING"_qs);
-    params.remove(u"CHARSET"_qs);
+    // Removing from a shared map copies it even when the key is not there.
+    for (const QString& kept : {u"ENCODING"_qs, u"CHARSET"_qs})
+        if (params.contains(kept))
+            params.remove(kept);
     QByteArray value;
     if (!property.data.isEmpty()) {
         const QString mediaType = params.value(u"MEDIATYPE"_qs);
@@ -546,26 +615,32 @@ QByteArray propertyLine(const Property& property, bool four)
     } else {
         const bool rawHolds = !property.raw.isEmpty() && unescape(property.raw) == property.value;
         QString text = rawHolds ? property.raw : escape(property.value);
-        text.replace(u"\n"_qs, u"\\n"_qs);
+        if (text.contains(u'\n'))
+            text.replace(u"\n"_qs, u"\\n"_qs);
         value = text.toUtf8();
     }
 
-    QByteArray line;
+    // The name and parameters as text, made bytes once: the parts meet at ASCII separators,
+    // so the bytes are those each part gives on its own.
+    QString header;
     if (!property.group.isEmpty())
-        line += property.group.toUtf8() + '.';
-    line += property.name.toUpper().toUtf8();
+        header += property.group + u'.';
+    header += property.name.toUpper();
     const QStringList names = params.uniqueKeys();
     for (const QString& name : names) {
         QStringList values = params.values(name);
         std::reverse(values.begin(), values.end());
-        line += ';' + name.toUpper().toUtf8() + '=';
+        header += u';' + name.toUpper() + u'=';
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (i > 0)
-                line += ',';
-            line += quotedIfNeeded(values.at(i));
+                header += u',';
+            header += quotedIfNeeded(values.at(i));
         }
     }
-    line += ':' + value;
+    QByteArray line = header.toUtf8();
+    line.reserve(line.size() + 1 + value.size());
+    line += ':';
+    line += value;
     return line;
 }
 
