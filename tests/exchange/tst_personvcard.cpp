@@ -154,7 +154,7 @@ QList<std::pair<const char*, StoredPerson>> storedPeople()
                {Field::Bikou, u"一行目\r\n二行目, 三; 四\\五 \"引用\"\r\n\r\n〜空行の後〜"_qs}},
               u"駅前, 北口"_qs),
           three, u"山田"_qs, u"太郎"_qs}},
-        {"half-width blank, a woman, a photo less",
+        {"half-width blank, a woman, a photo less, a long remark",
          {personOf({{Field::NickName, u"はな"_qs},
                     {Field::Sex, 0},
                     {Field::ContactEtc, u"テニス"_qs},
@@ -165,7 +165,8 @@ QList<std::pair<const char*, StoredPerson>> storedPeople()
                     {Field::Address, u"大阪府大阪市北区梅田1-2-3"_qs},
                     {Field::MailAddress, u"hana@example.jp"_qs},
                     {Field::Birthday, u"1995/12/31"_qs},
-                    {Field::Bikou, u"ひとこと"_qs}},
+                    // Long enough to be folded many times, blanks among the folds.
+                    {Field::Bikou, QString(u"長い 備考、 "_qs.repeated(40) + u"\r\n おわり "_qs)}},
                    u"テニス部"_qs),
           {three[1], three[0]},
           u"佐藤"_qs,
