@@ -125,13 +125,35 @@ struct StoredPerson {
     QString given;
 };
 
+// Three pictures, each with the file ending the import gives it and its media type.
+struct Picture {
+    QByteArray bytes;
+    QString suffix;
+    QString mediaType;
+};
+QList<Picture> pictures()
+{
+    return {{picture("JPEG", Qt::darkBlue, 24), u"jpg"_qs, u"image/jpeg"_qs},
+            {picture("PNG", Qt::darkGreen, 16), u"png"_qs, u"image/png"_qs},
+            {picture("BMP", Qt::darkRed, 8), u"bmp"_qs, u"image/bmp"_qs}};
+}
+
+const Picture& pictureOf(const QList<Picture>& all, const QByteArray& bytes)
+{
+    for (const Picture& p : all) {
+        if (p.bytes == bytes)
+            return p;
+    }
+    qFatal("not one of the pictures");
+}
+
 // People as the book stores them: line breaks as CR LF, full- and half-width blanks, the
 // characters that vCard escapes, both sexes and none.
 QList<std::pair<const char*, StoredPerson>> storedPeople()
 {
-    const QList<QByteArray> three = {picture("JPEG", Qt::darkBlue, 24),
-                                     picture("PNG", Qt::darkGreen, 16),
-                                     picture("BMP", Qt::darkRed, 8)};
+    QList<QByteArray> three;
+    for (const Picture& p : pictures())
+        three << p.bytes;
     return {
         {"every field, full-width blank, a man",
          {personOf(
@@ -405,14 +427,11 @@ void TstPersonVCard::roundTrip()
     QCOMPARE(in.places, stored.person.placeName.isEmpty() ? QStringList()
                                                           : QStringList{stored.person.placeName});
     QCOMPARE(in.photos.size(), stored.photos.size());
+    const QList<Picture> all = pictures();
     for (qsizetype i = 0; i < stored.photos.size(); ++i) {
         QVERIFY(in.photos.at(i).path.isEmpty());
         QVERIFY2(in.photos.at(i).data == stored.photos.at(i), qPrintable(QString::number(i)));
-        const QString suffix =
-            QImage::fromData(stored.photos.at(i)).isNull()
-                ? QString()
-                : PersonVCard::suffixFor(PersonVCard::mediaTypeOf(stored.photos.at(i)));
-        QCOMPARE(in.photos.at(i).suffix, suffix);
+        QCOMPARE(in.photos.at(i).suffix, pictureOf(all, stored.photos.at(i)).suffix);
     }
     QCOMPARE(in.notes, QStringList());
 }
@@ -463,76 +482,75 @@ void TstPersonVCard::anotherReaderReadsTheExport()
             out << item.toString();
         return out;
     };
-    {
-        const qsizetype i = index;
-        const Person& p = people.at(i).second.person;
-        const QJsonObject card = read.at(i).toObject();
-        const QString name = p.text(Field::Name);
-        const QString nickname = p.text(Field::NickName);
-        QCOMPARE(card.value(u"version").toString(), version);
-        QCOMPARE(card.value(u"fn").toString(), name.isEmpty() ? nickname : name);
-        QCOMPARE(card.value(u"nickname").toString(), nickname);
-        QCOMPARE(card.value(u"family").toString(), people.at(i).second.family);
-        QCOMPARE(card.value(u"given").toString(), people.at(i).second.given);
-        QCOMPARE(card.value(u"phonetic").toString(), p.text(Field::Furigana));
-        if (version == u"4.0")
-            QCOMPARE(card.value(u"sortAs").toString(), p.text(Field::Furigana));
-        else
-            QCOMPARE(card.value(u"sortString").toString(), p.text(Field::Furigana));
+    const qsizetype i = index;
+    const Person& p = people.at(i).second.person;
+    const QJsonObject card = read.at(i).toObject();
+    const QString name = p.text(Field::Name);
+    const QString nickname = p.text(Field::NickName);
+    QCOMPARE(card.value(u"version").toString(), version);
+    QCOMPARE(card.value(u"fn").toString(), name.isEmpty() ? nickname : name);
+    QCOMPARE(card.value(u"nickname").toString(), nickname);
+    QCOMPARE(card.value(u"family").toString(), people.at(i).second.family);
+    QCOMPARE(card.value(u"given").toString(), people.at(i).second.given);
+    QCOMPARE(card.value(u"phonetic").toString(), p.text(Field::Furigana));
+    if (version == u"4.0")
+        QCOMPARE(card.value(u"sortAs").toString(), p.text(Field::Furigana));
+    else
+        QCOMPARE(card.value(u"sortString").toString(), p.text(Field::Furigana));
 
-        QStringList tels;
-        for (const auto& [field, type] : {std::pair{Field::Tel, "voice"},
-                                          {Field::Handy, "cell"},
-                                          {Field::PHS, "x-phs"},
-                                          {Field::PB, "pager"}}) {
-            if (!p.text(field).isEmpty())
-                tels << QString::fromLatin1(type) + u' ' + p.text(field);
-        }
-        QCOMPARE(strings(card.value(u"tels")), tels);
-        QStringList mails{p.text(Field::MailAddress), p.text(Field::MailAddress2)};
-        mails.removeAll(QString());
-        QCOMPARE(strings(card.value(u"emails")), mails);
-        QStringList urls{p.text(Field::HP), p.text(Field::HP2)};
-        urls.removeAll(QString());
-        if (urls.join(QString()).contains(u','))
-            QEXPECT_FAIL("",
-                         "vobject reads a URL as text, a list cut at its first comma; the "
-                         "export writes URIs unescaped, as both versions of the format say",
-                         Continue);
-        QCOMPARE(strings(card.value(u"urls")), urls);
-        QCOMPARE(card.value(u"note").toString(), linesForTheBox(p.text(Field::Bikou)));
-        QCOMPARE(strings(card.value(u"categories")),
-                 p.placeName.isEmpty() ? QStringList() : QStringList{p.placeName});
-        QCOMPARE(card.value(u"meetingNote").toString(), p.text(Field::ContactEtc));
-        QStringList address;
-        if (!p.text(Field::Yubin).isEmpty() || !p.text(Field::Address).isEmpty())
-            address << p.text(Field::Yubin) << linesForTheBox(p.text(Field::Address));
-        QCOMPARE(strings(card.value(u"address")), address);
-
-        const QString birthday = p.text(Field::Birthday);
-        QString bday;
-        if (!birthday.isEmpty()) {
-            bday = birthday;
-            bday.replace(u'/', version == u"4.0" ? QString() : u"-"_qs);
-        }
-        QCOMPARE(card.value(u"bday").toString(), bday);
-        const QVariant sex = p.value(Field::Sex);
-        const QString gender = sex.isNull()        ? QString()
-                               : version == u"4.0" ? (sex.toInt() == 0 ? u"F"_qs : u"M"_qs)
-                               : sex.toInt() == 0  ? u"Female"_qs
-                                                   : u"Male"_qs;
-        QCOMPARE(card.value(u"gender").toString(), gender);
-
-        QStringList photos;
-        for (const QByteArray& photo : people.at(i).second.photos)
-            photos << PersonVCard::mediaTypeOf(photo) + u' ' + QString::number(photo.size());
-        if (version == u"4.0" && !photos.isEmpty())
-            QEXPECT_FAIL("",
-                         "vobject reads a 4.0 data: URI as text too, and keeps it up to its "
-                         "comma, before the data",
-                         Continue);
-        QCOMPARE(strings(card.value(u"photos")), photos);
+    QStringList tels;
+    for (const auto& [field, type] : {std::pair{Field::Tel, "voice"},
+                                      {Field::Handy, "cell"},
+                                      {Field::PHS, "x-phs"},
+                                      {Field::PB, "pager"}}) {
+        if (!p.text(field).isEmpty())
+            tels << QString::fromLatin1(type) + u' ' + p.text(field);
     }
+    QCOMPARE(strings(card.value(u"tels")), tels);
+    QStringList mails{p.text(Field::MailAddress), p.text(Field::MailAddress2)};
+    mails.removeAll(QString());
+    QCOMPARE(strings(card.value(u"emails")), mails);
+    QStringList urls{p.text(Field::HP), p.text(Field::HP2)};
+    urls.removeAll(QString());
+    if (urls.join(QString()).contains(u','))
+        QEXPECT_FAIL("",
+                     "vobject reads a URL as text, a list cut at its first comma; the "
+                     "export writes URIs unescaped, as both versions of the format say",
+                     Continue);
+    QCOMPARE(strings(card.value(u"urls")), urls);
+    QCOMPARE(card.value(u"note").toString(), linesForTheBox(p.text(Field::Bikou)));
+    QCOMPARE(strings(card.value(u"categories")),
+             p.placeName.isEmpty() ? QStringList() : QStringList{p.placeName});
+    QCOMPARE(card.value(u"meetingNote").toString(), p.text(Field::ContactEtc));
+    QStringList address;
+    if (!p.text(Field::Yubin).isEmpty() || !p.text(Field::Address).isEmpty())
+        address << p.text(Field::Yubin) << linesForTheBox(p.text(Field::Address));
+    QCOMPARE(strings(card.value(u"address")), address);
+
+    const QString birthday = p.text(Field::Birthday);
+    QString bday;
+    if (!birthday.isEmpty()) {
+        bday = birthday;
+        bday.replace(u'/', version == u"4.0" ? QString() : u"-"_qs);
+    }
+    QCOMPARE(card.value(u"bday").toString(), bday);
+    const QVariant sex = p.value(Field::Sex);
+    const QString gender = sex.isNull()        ? QString()
+                           : version == u"4.0" ? (sex.toInt() == 0 ? u"F"_qs : u"M"_qs)
+                           : sex.toInt() == 0  ? u"Female"_qs
+                                               : u"Male"_qs;
+    QCOMPARE(card.value(u"gender").toString(), gender);
+
+    QStringList photos;
+    const QList<Picture> all = pictures();
+    for (const QByteArray& photo : people.at(i).second.photos)
+        photos << pictureOf(all, photo).mediaType + u' ' + QString::number(photo.size());
+    if (version == u"4.0" && !photos.isEmpty())
+        QEXPECT_FAIL("",
+                     "vobject reads a 4.0 data: URI as text too, and keeps it up to its "
+                     "comma, before the data",
+                     Continue);
+    QCOMPARE(strings(card.value(u"photos")), photos);
 }
 
 QTEST_MAIN(TstPersonVCard)
