@@ -173,6 +173,11 @@ private slots:
             QCOMPARE(t->item(1, 5)->text(), u"備考・写真1"_qs);
             QCOMPARE(t->item(0, 7)->text(), u"登録済みの「たろう」に似ています"_qs);
             QCOMPARE(t->item(1, 7)->text(), u"年のない誕生日「5月5日」は備考に入れます"_qs);
+            // The selected row's notes are shown whole below the list.
+            QCOMPARE(d->Lab_Notes->text(), u"登録済みの「たろう」に似ています"_qs);
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                              t->visualItemRect(t->item(1, 1)).center());
+            QCOMPARE(d->Lab_Notes->text(), u"年のない誕生日「5月5日」は備考に入れます"_qs);
 
             // The look-alike: its empty fields are filled instead of a second person.
             auto* choice = t->findChild<QComboBox*>(QStringLiteral("Cmb_Choice0"));

@@ -146,6 +146,14 @@ Frm_Import::Frm_Import(AppState& state, QWidget* parent) : QDialog(parent), m_st
                                 QAbstractItemView::AnyKeyPressed);
     Lst_Import->horizontalHeader()->setSectionResizeMode(NotesColumn, QHeaderView::Stretch);
     all->addWidget(Lst_Import, 1);
+    Lab_Notes = named(new QLabel, "Lab_Notes");
+    Lab_Notes->setWordWrap(true);
+    Lab_Notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    all->addWidget(Lab_Notes);
+    connect(Lst_Import, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem* notes = row >= 0 ? Lst_Import->item(row, NotesColumn) : nullptr;
+        Lab_Notes->setText(notes ? notes->text() : QString());
+    });
 
     Prg_Import = named(new QProgressBar, "Prg_Import");
     Prg_Import->setAccessibleName(QStringLiteral("取り込みの進み具合"));
@@ -323,11 +331,15 @@ void Frm_Import::fillPreview()
         }
         if (!in.notes.isEmpty())
             ++noted;
-        Lst_Import->setItem(r, NotesColumn, fixedItem(notes.join(QStringLiteral("／"))));
+        auto* notesItem = fixedItem(notes.join(QStringLiteral("／")));
+        notesItem->setToolTip(notes.join(u'\n'));
+        Lst_Import->setItem(r, NotesColumn, notesItem);
     }
     refreshChosenColumns();
     Lst_Import->resizeColumnsToContents();
     Lst_Import->horizontalHeader()->setSectionResizeMode(NotesColumn, QHeaderView::Stretch);
+    if (!m_rows.isEmpty())
+        Lst_Import->setCurrentCell(0, NickNameColumn);
 
     QString summary = QString::number(m_rows.size()) + QStringLiteral("人を読みました。");
     QStringList parts;

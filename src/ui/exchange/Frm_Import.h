@@ -38,6 +38,8 @@ public:
     QListWidget* BoxFile = nullptr;
     QLabel* Lab_Summary = nullptr;
     QTableWidget* Lst_Import = nullptr;
+    // The notes of the selected row, whole.
+    QLabel* Lab_Notes = nullptr;
     QComboBox* Cmb_Place = nullptr;
     QLineEdit* Txt_NewPlace = nullptr;
     QRadioButton* Op_Male = nullptr;
