@@ -17,9 +17,13 @@
 // returns; freeing the result is not timed. Processor time, not wall time, so that other work
 // on a busy machine weighs less on the figures.
 #include "exchange/VCard.h"
+#include "db/ContactDb.h"
+#include "db/PeopleImport.h"
+#include "exchange/PersonVCard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
@@ -363,8 +367,69 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == u"import" || mode == u"people" || mode == u"read-wall") {
+        // Importing, as the import window stores people: the file read, every card made a
+        // person and fitted to the fields, everybody stored in one transaction into a copy of
+        // an empty book; beside reading alone, to the people ("people") or the parse only
+        // ("read-wall"). All in wall time, the commit's disk sync included.
+        const bool importing = mode == u"import";
+        if (argc != (importing ? 5 : 4)) {
+            err << "usage: vcard import FILE EMPTY_DB TIMES | people FILE TIMES | read-wall FILE "
+                   "TIMES\n";
+            return 2;
+        }
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "cannot read " << file.fileName() << '\n';
+            return 1;
+        }
+        const QByteArray bytes = file.readAll();
+        const int times = std::max(1, atoi(argv[importing ? 4 : 3]));
+        std::vector<double> kept;
+        qsizetype stored = 0;
+        for (int i = 0; i <= times; ++i) {
+            const QString db = QString::fromLocal8Bit(argv[2]) + u".mdb"_qs;
+            ContactDb connection;
+            if (importing) {
+                QFile::remove(db);
+                if (!QFile::copy(QString::fromLocal8Bit(argv[3]), db) ||
+                    connection.open(db) != ContactDb::OpenStatus::Ok) {
+                    err << "cannot open a copy of " << argv[3] << '\n';
+                    return 1;
+                }
+            }
+            QElapsedTimer clock;
+            clock.start();
+            const VCard::ReadResult result = VCard::read(bytes);
+            if (importing) {
+                PeopleImport::Batch batch;
+                batch.newPlace = u"取り込み"_qs;
+                for (Incoming& in : PersonVCard::fromCards(result.cards)) {
+                    in.person.set(Field::Sex, 1);
+                    batch.added << in.person;
+                }
+                const auto done = PeopleImport::store(connection, batch, u"2026/12/13"_qs);
+                if (!done) {
+                    err << done.error() << '\n';
+                    return 1;
+                }
+                stored = done->added.size();
+            } else if (mode == u"people") {
+                stored = PersonVCard::fromCards(result.cards).size();
+            } else {
+                stored = result.cards.size();
+            }
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (i > 0)
+                kept.push_back(ms);
+        }
+        out << "people " << stored << '\n';
+        printTimes(out, kept);
+        return 0;
+    }
     if (argc != 4 || (mode != u"generate" && mode != u"read" && mode != u"write")) {
-        err << "usage: vcard generate FILE COUNT | read FILE TIMES | write COUNT TIMES\n";
+        err << "usage: vcard generate FILE COUNT | read FILE TIMES | write COUNT TIMES | "
+               "import FILE EMPTY_DB TIMES | people FILE TIMES | read-wall FILE TIMES\n";
         return 2;
     }
 

@@ -36,6 +36,9 @@ mkdir "$samples"
 # The reference makes its EVCards from the same people written as a file.
 "$build/bench/vcard" generate "$tmp/write.vcf" "$written_people"
 
+# The empty book the import fills, copied afresh for every timed import.
+"$build/tools/make_empty_db" "$tmp/empty.mdb"
+
 reference=$build/bench/vcard_reference
 if [[ ! -x $reference ]]; then
     for side in ref-read ref-write; do
@@ -83,6 +86,12 @@ for ((i = 0; i <= runs; i++)); do
     fi
     time_inside write $keep run_side write "$build/bench/vcard" write "$written_people" "$per_round"
     time_inside ref-write $keep run_side ref-write "$reference" write "$tmp/write.vcf" "$per_round"
+    time_inside import $keep run_side import "$build/bench/vcard" import "$tmp/read.vcf" \
+        "$tmp/empty.mdb" "$per_round"
+    time_inside people $keep run_side people "$build/bench/vcard" people "$tmp/read.vcf" \
+        "$per_round"
+    time_inside read-wall $keep run_side read-wall "$build/bench/vcard" read-wall "$tmp/read.vcf" \
+        "$per_round"
 done
 
 # said SIDE WHAT: what the side's last process said it read or wrote, or "?".
@@ -110,3 +119,15 @@ row "EVCard: e_vcard_to_string(EVC_FORMAT_VCARD_30) of each card" ref-write
 echo
 goal "reading" read ref-read 1 "EVCard"
 goal "writing" write ref-write 1 "EVCard"
+echo
+echo "Importing the same $read_cards cards into an empty book as the import window stores them" \
+    "(read, made people and fitted to the fields, stored in one transaction with its commit;" \
+    "$(said import people) people stored), beside reading the file into the same people" \
+    "without the database, and beside the parse alone; wall milliseconds."
+table_head
+row "pipora: import into the database, one transaction" import
+row "pipora: the file read into people (VCard::read, PersonVCard::fromCards)" people
+row "pipora: VCard::read alone" read-wall
+echo
+goal "importing" import people 1.5 "reading the file into people"
+goal "importing" import read-wall 1.5 "the parse alone"

@@ -288,7 +288,19 @@ bool mayFallOn(std::string_view utf8, int month, int day)
 
 QString format(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy/MM/dd"));
+    // By hand: QDate::toString reads its pattern anew for every date, and an import formats
+    // thousands of them.
+    const auto digits = [](char16_t* at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            at[i] = char16_t(u'0' + value % 10);
+    };
+    char16_t text[10] = {0, 0, 0, 0, u'/', 0, 0, u'/', 0, 0};
+    digits(text, date.year(), 4);
+    digits(text + 5, date.month(), 2);
+    digits(text + 8, date.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 } // namespace DateText

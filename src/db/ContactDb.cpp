@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -304,42 +305,85 @@ bool ContactDb::execute(const QString& sql, const QVariantList& binds)
     return ok;
 }
 
+// Straight on the engine: Qt's binding by position names every placeholder anew for each row,
+// which for thousands of rows costs more than the engine's own work.
 struct ContactDb::Prepared::Query {
-    QSqlQuery query;
-    bool prepared = false;
+    sqlite3_stmt* stmt = nullptr;
+    // The texts bound to the current run: the engine reads them in place until the step.
+    std::vector<QByteArray> texts;
 };
 
 ContactDb::Prepared::Prepared(ContactDb& db, const QString& sql)
     : m_db(db), m_query(std::make_unique<Query>())
 {
-    if (!db.isOpen())
+    sqlite3* handle = db.isOpen() ? db.handle() : nullptr;
+    if (!handle)
         return;
-    m_query->query = QSqlQuery(QSqlDatabase::database(db.m_connection, false));
-    m_query->prepared = m_query->query.prepare(sql);
-    if (!m_query->prepared)
-        db.setError(m_query->query.lastError().text());
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &m_query->stmt, nullptr) !=
+        SQLITE_OK) {
+        db.setError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        sqlite3_finalize(m_query->stmt);
+        m_query->stmt = nullptr;
+    }
 }
 
-ContactDb::Prepared::~Prepared() = default;
+ContactDb::Prepared::~Prepared()
+{
+    sqlite3_finalize(m_query->stmt);
+}
 
 bool ContactDb::Prepared::run(const QVariantList& binds)
 {
-    if (!m_query->prepared) {
+    sqlite3_stmt* stmt = m_query->stmt;
+    if (!stmt) {
         if (m_db.lastError().isEmpty())
             m_db.setError(QStringLiteral("データベースが開かれていません。"));
         return false;
     }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_query->texts.clear();
+    m_query->texts.reserve(size_t(binds.size()));
     for (qsizetype i = 0; i < binds.size(); ++i) {
         const QVariant& v = binds[i];
-        m_query->query.bindValue(int(i), v.typeId() == QMetaType::QString && v.toString().isNull()
-                                             ? QVariant(QStringLiteral(""))
-                                             : v);
+        const int at = int(i + 1);
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt, at);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, at, v.toLongLong());
+            break;
+        default: {
+            // An empty text is stored as the empty text, never as NULL, as execute() does.
+            // The engine keeps UTF-8: converting here is quicker than its own conversion.
+            const QByteArray& text = m_query->texts.emplace_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(stmt, at, text.isNull() ? "" : text.constData(),
+                                   int(text.size()), SQLITE_STATIC);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            m_db.setError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+            return false;
+        }
     }
-    if (!m_query->query.exec()) {
-        m_db.setError(m_query->query.lastError().text());
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        m_db.setError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+        sqlite3_reset(stmt);
         return false;
     }
-    m_query->query.finish();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_query->texts.clear();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/PersonFields.h"
 #include "core/SearchText.h"
+#include "core/StorableText.h"
 
 #include <QSet>
 
@@ -71,6 +72,8 @@ void fitToFields(Incoming& incoming)
         if (value.isNull())
             continue;
         const QString text = value.toString();
+        if (storableText(text))
+            continue;
         const QString kept = storablePart(text);
         if (kept != text) {
             person.set(f.field, kept);

@@ -7,6 +7,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace PersonVCard
 {
 
@@ -55,9 +59,34 @@ QString fullWidthKana(const QString& reading)
     return out;
 }
 
-QString firstValue(const VCard::Card& card, const QString& name)
+// The card's properties of one name, looked at where they stand rather than copied: a file's
+// thousands of cards are each asked for a dozen names.
+bool named(const VCard::Property& p, QStringView name)
 {
-    const auto p = card.first(name);
+    return p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+const VCard::Property* firstOf(const VCard::Card& card, QStringView name)
+{
+    for (const VCard::Property& p : card.properties)
+        if (named(p, name))
+            return &p;
+    return nullptr;
+}
+
+std::vector<std::reference_wrapper<const VCard::Property>> allOf(const VCard::Card& card,
+                                                                 QStringView name)
+{
+    std::vector<std::reference_wrapper<const VCard::Property>> found;
+    for (const VCard::Property& p : card.properties)
+        if (named(p, name))
+            found.emplace_back(p);
+    return found;
+}
+
+QString firstValue(const VCard::Card& card, QStringView name)
+{
+    const VCard::Property* p = firstOf(card, name);
     return p ? p->value.trimmed() : QString();
 }
 
@@ -75,7 +104,7 @@ void readName(const VCard::Card& card, Incoming& in)
     QString family;
     QString given;
     QStringList sortAs;
-    if (const auto n = card.first(QStringLiteral("N"))) {
+    if (const auto n = firstOf(card, QStringLiteral("N"))) {
         const QStringList parts = n->components();
         family = parts.value(0).trimmed();
         given = parts.value(1).trimmed();
@@ -89,9 +118,9 @@ void readName(const VCard::Card& card, Incoming& in)
 
     QString name = formatted;
     QString nicknameGiven;
-    if (const auto p = card.first(QStringLiteral("NICKNAME")))
+    if (const auto p = firstOf(card, QStringLiteral("NICKNAME")))
         nicknameGiven = p->list().value(0).trimmed();
-    const bool nameless = card.first(QStringLiteral("N")) && family.isEmpty() && given.isEmpty();
+    const bool nameless = firstOf(card, QStringLiteral("N")) && family.isEmpty() && given.isEmpty();
     if (nameless && !formatted.isEmpty() && formatted == nicknameGiven) {
         // A card must have a formatted name: one for a person known by a nickname only gives
         // the nickname there and an empty N, as the export writes it.
@@ -114,7 +143,7 @@ void readName(const VCard::Card& card, Incoming& in)
     if (reading.isEmpty())
         reading = firstValue(card, QStringLiteral("SORT-STRING"));
     if (reading.isEmpty()) {
-        for (const VCard::Property& sound : card.all(QStringLiteral("SOUND"))) {
+        for (const VCard::Property& sound : allOf(card, QStringLiteral("SOUND"))) {
             if (sound.params.contains(QStringLiteral("X-IRMC-N")) ||
                 sound.hasType(QStringLiteral("X-IRMC-N"))) {
                 const QStringList parts = sound.components();
@@ -132,7 +161,7 @@ void readName(const VCard::Card& card, Incoming& in)
     if (nickname.isEmpty())
         nickname = formatted;
     if (nickname.isEmpty()) {
-        if (const auto org = card.first(QStringLiteral("ORG")))
+        if (const auto org = firstOf(card, QStringLiteral("ORG")))
             nickname = org->components().value(0).trimmed();
     }
     in.person.set(Field::NickName, nickname);
@@ -154,7 +183,7 @@ QString nationalNumber(QString number)
 
 void readPhones(const VCard::Card& card, Incoming& in)
 {
-    for (const VCard::Property& tel : card.all(QStringLiteral("TEL"))) {
+    for (const VCard::Property& tel : allOf(card, QStringLiteral("TEL"))) {
         const QString number = nationalNumber(withoutScheme(tel.value, QStringLiteral("tel:")));
         if (number.isEmpty())
             continue;
@@ -189,7 +218,7 @@ void readTwo(const VCard::Card& card, const QString& name, const QString& scheme
              Field second, const QString& label, Incoming& in)
 {
     int used = 0;
-    for (const VCard::Property& p : card.all(name)) {
+    for (const VCard::Property& p : allOf(card, name)) {
         const QString value = withoutScheme(p.value, scheme);
         if (value.isEmpty())
             continue;
@@ -211,9 +240,10 @@ QString addressText(const QStringList& parts)
     if (country == u"日本" || country.compare(u"Japan", Qt::CaseInsensitive) == 0 ||
         country.compare(u"JP", Qt::CaseInsensitive) == 0)
         country.clear();
-    const QStringList japanese{country, at(4), at(3), at(2), at(1), at(0)};
-    if (isCjk(QString(japanese.join(QString()))))
-        return japanese.join(QString());
+    const QString japanese =
+        QStringList{country, at(4), at(3), at(2), at(1), at(0)}.join(QString());
+    if (isCjk(japanese))
+        return japanese;
     QStringList western{at(0), at(1), at(2), at(3), at(4), country};
     western.removeAll(QString());
     return western.join(QStringLiteral(", "));
@@ -222,7 +252,7 @@ QString addressText(const QStringList& parts)
 void readAddresses(const VCard::Card& card, Incoming& in)
 {
     bool first = true;
-    for (const VCard::Property& adr : card.all(QStringLiteral("ADR"))) {
+    for (const VCard::Property& adr : allOf(card, QStringLiteral("ADR"))) {
         const QStringList parts = adr.components();
         QString code = parts.value(5).trimmed();
         if (code.startsWith(u'〒'))
@@ -269,10 +299,13 @@ void readBirthday(const VCard::Card& card, Incoming& in)
     if (text.isEmpty())
         return;
     const auto b = readBirthday(text);
-    if (b && b->year > 0 && QDate(b->year, b->month, b->day).isValid() &&
-        DateText::parse(DateText::format(QDate(b->year, b->month, b->day)))) {
-        in.person.set(Field::Birthday, DateText::format(QDate(b->year, b->month, b->day)));
-        return;
+    if (b && b->year > 0 && QDate(b->year, b->month, b->day).isValid()) {
+        // Only a date the book itself reads back is a birthday.
+        const QString stored = DateText::format(QDate(b->year, b->month, b->day));
+        if (DateText::parse(stored)) {
+            in.person.set(Field::Birthday, stored);
+            return;
+        }
     }
     if (b && b->year == 0 && QDate(2000, b->month, b->day).isValid()) {
         const QString day = QString::number(b->month) + u'月' + QString::number(b->day) + u'日';
@@ -287,7 +320,7 @@ void readBirthday(const VCard::Card& card, Incoming& in)
 
 void readPhotos(const VCard::Card& card, Incoming& in)
 {
-    for (const VCard::Property& photo : card.all(QStringLiteral("PHOTO"))) {
+    for (const VCard::Property& photo : allOf(card, QStringLiteral("PHOTO"))) {
         Incoming::Photo picture;
         if (!photo.data.isEmpty()) {
             picture.data = photo.data;
@@ -321,7 +354,7 @@ void readPhotos(const VCard::Card& card, Incoming& in)
 void readRest(const VCard::Card& card, Incoming& in)
 {
     QStringList notes;
-    for (const VCard::Property& note : card.all(QStringLiteral("NOTE")))
+    for (const VCard::Property& note : allOf(card, QStringLiteral("NOTE")))
         notes << note.value;
     if (!notes.isEmpty()) {
         QString remarks = linesForTheFile(notes.join(u'\n'));
@@ -329,7 +362,7 @@ void readRest(const VCard::Card& card, Incoming& in)
             remarks += QStringLiteral("\r\n") + in.person.text(Field::Bikou);
         in.person.set(Field::Bikou, remarks);
     }
-    for (const VCard::Property& categories : card.all(QStringLiteral("CATEGORIES"))) {
+    for (const VCard::Property& categories : allOf(card, QStringLiteral("CATEGORIES"))) {
         for (const QString& place : categories.list()) {
             if (!place.trimmed().isEmpty())
                 in.places << place.trimmed();
@@ -350,7 +383,7 @@ void readRest(const VCard::Card& card, Incoming& in)
         in.person.set(Field::Sex, 1);
 
     const QString nickname = in.person.text(Field::NickName);
-    if (const auto org = card.first(QStringLiteral("ORG"))) {
+    if (const auto org = firstOf(card, QStringLiteral("ORG"))) {
         const QString text = org->components().join(u' ').trimmed();
         if (!text.isEmpty() && text != nickname)
             in.addToRemarks(QStringLiteral("所属"), text);
@@ -376,6 +409,17 @@ Incoming fromCard(const VCard::Card& card, int position)
     readBirthday(card, in);
     readPhotos(card, in);
     return in;
+}
+
+QList<Incoming> fromCards(const QList<VCard::Card>& cards)
+{
+    QList<Incoming> people;
+    people.reserve(cards.size());
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        people << fromCard(cards[i], int(i + 1));
+        fitToFields(people.last());
+    }
+    return people;
 }
 
 namespace

@@ -25,6 +25,9 @@ inline constexpr char16_t MeetingNoteProperty[] = u"X-PIPORA-MEETING-NOTE";
 // A person from a card; `position` is the card's number in its file. Not yet fitted to the
 // fields' widths (fitToFields()).
 Incoming fromCard(const VCard::Card& card, int position);
+// Every card of a file as a person fitted to the fields' widths (fitToFields()), in the file's
+// order.
+QList<Incoming> fromCards(const QList<VCard::Card>& cards);
 
 // A card for a stored person and their place's name ("4.0" or "3.0"): readings both as
 // SORT-AS (4.0) or SORT-STRING (3.0) and as X-PHONETIC-LAST-NAME, the birthday in ISO form,

@@ -422,8 +422,8 @@ QStringList Property::list() const
 
 bool Property::hasType(const QString& type) const
 {
-    for (const QString& written : params.values(u"TYPE"_qs)) {
-        for (const QString& one : written.split(u','))
+    for (auto it = params.constFind(u"TYPE"_qs); it != params.cend() && it.key() == u"TYPE"; ++it) {
+        for (const QStringView one : QStringView(*it).tokenize(u','))
             if (one.trimmed().compare(type, Qt::CaseInsensitive) == 0)
                 return true;
     }
@@ -476,7 +476,7 @@ QList<Property> Card::all(const QString& name) const
 {
     QList<Property> found;
     for (const Property& p : properties)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0)
             found.append(p);
     return found;
 }
@@ -484,7 +484,7 @@ QList<Property> Card::all(const QString& name) const
 std::optional<Property> Card::first(const QString& name) const
 {
     for (const Property& p : properties)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0)
             return p;
     return std::nullopt;
 }

@@ -228,11 +228,12 @@ void Frm_Import::readFile(const QString& path)
         if (!read.error.isEmpty())
             problems << read.error;
         people = std::move(read.people);
+        for (Incoming& in : people)
+            fitToFields(in);
     } else {
         const VCard::ReadResult read = VCard::read(bytes);
         problems = read.problems;
-        for (qsizetype i = 0; i < read.cards.size(); ++i)
-            people << PersonVCard::fromCard(read.cards[i], int(i + 1));
+        people = PersonVCard::fromCards(read.cards);
     }
 
     // Readings the file lacks are suggested from the name, marked as such.
@@ -245,12 +246,11 @@ void Frm_Import::readFile(const QString& path)
         if (suggester && in.person.text(Field::Furigana).isEmpty() &&
             ReadingSuggester::hasKanji(name)) {
             if (const QString reading = suggester->suggest(name, QString(), 1).value(0);
-                !reading.isEmpty()) {
+                !reading.isEmpty() && reading.size() <= fieldInfo(Field::Furigana).maxLength) {
                 in.person.set(Field::Furigana, reading);
                 in.readingSuggested = true;
             }
         }
-        fitToFields(in);
     }
 
     if (m_stored.isEmpty() && m_state.ContactDb) {
