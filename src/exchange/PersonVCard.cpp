@@ -385,11 +385,15 @@ void readRest(const VCard::Card& card, Incoming& in)
     const QString nickname = in.person.text(Field::NickName);
     if (const auto org = firstOf(card, QStringLiteral("ORG"))) {
         const QString text = org->components().join(u' ').trimmed();
-        if (!text.isEmpty() && text != nickname)
+        if (!text.isEmpty() && text != nickname) {
             in.addToRemarks(QStringLiteral("所属"), text);
+            in.notes << QStringLiteral("所属「") + text + QStringLiteral("」は備考に入れます");
+        }
     }
-    if (const QString title = firstValue(card, QStringLiteral("TITLE")); !title.isEmpty())
+    if (const QString title = firstValue(card, QStringLiteral("TITLE")); !title.isEmpty()) {
         in.addToRemarks(QStringLiteral("役職"), title);
+        in.notes << QStringLiteral("役職「") + title + QStringLiteral("」は備考に入れます");
+    }
 }
 
 } // namespace

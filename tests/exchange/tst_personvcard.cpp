@@ -329,6 +329,8 @@ void TstPersonVCard::importsFields_data()
     row("3.0 photo inside", f30, 0, u"photos"_qs, u"jpg photo.jpg"_qs);
     row("3.0 no sex", f30, 0, u"Sex"_qs, u"(none)"_qs);
     row("3.0 notes", f30, 0, u"notes"_qs,
+        u"所属「株式会社サンプル 営業部」は備考に入れます\n"
+        u"役職「課長」は備考に入れます\n"
         u"FAXの番号「03-5555-6666」は備考に入れます\n"
         u"電話の番号「03-7777-8888」は備考に入れます\n"
         u"メールアドレス「old@example.net」は備考に入れます"_qs);
