@@ -792,6 +792,31 @@ class Suite:
             raise Failure("controls of the editor with neither an accessible name nor a "
                           "description:\n" + "\n".join(silent))
 
+    def exchange_windows_named(self):
+        # The import and the vCard export, each opened from the menu 設定 through AT-SPI as a
+        # screen reader opens them, then closed by its キャンセル button the same way.
+        for item_name, title in (("vCard・CSVの取り込み...", "vCard・CSVの取り込み"),
+                                 ("vCardの書き出し...", "vCardの書き出し")):
+            window = self.main_window_a11y()
+            menu = wait_until("the menu bar's item 設定",
+                              lambda: self.a11y.find(window, "menu item", "設定"))
+            item = next((o for o in self.a11y.everything(menu) if o.name == item_name), None)
+            if item is None:
+                raise Failure(f"the menu 設定 has no item {item_name} on the accessibility bus")
+            self.a11y.press(item)
+            dialog = wait_until(f"the window '{title}' on the accessibility bus",
+                                lambda: self.a11y.window(self.app, title))
+            silent = self.a11y.unnamed(dialog)
+            cancel = self.a11y.find(dialog, "push button", "キャンセル")
+            if cancel is None:
+                raise Failure(f"the window '{title}' has no button キャンセル on the bus")
+            self.a11y.press(cancel)
+            wait_until(f"the window '{title}' to close on キャンセル",
+                       lambda: self.screen.find(title) is None, timeout=10)
+            if silent:
+                raise Failure(f"controls of the window '{title}' with neither an accessible "
+                              "name nor a description:\n" + "\n".join(silent))
+
     def _new_dialog(self, before):
         for window, title in self.screen.clients():
             if window.id not in before and self.screen.viewable(window) and title.startswith(
@@ -915,6 +940,8 @@ def main():
              suite.main_window_named),
             ("every control of the editor (追加 from the list's pop-up menu) has an accessible "
              "name or description", suite.editor_named),
+            ("the import and the vCard export, from the menu through AT-SPI, name every "
+             "control and close on キャンセル", suite.exchange_windows_named),
             ("the sex button Cmd_SEX pressed through AT-SPI switches the filter",
              suite.sex_button),
             ("closing through the close box ends the program and saves the filter and the place",

@@ -147,6 +147,7 @@ Frm_Import::Frm_Import(AppState& state, QWidget* parent) : QDialog(parent), m_st
     Lst_Import->horizontalHeader()->setSectionResizeMode(NotesColumn, QHeaderView::Stretch);
     all->addWidget(Lst_Import, 1);
     Lab_Notes = named(new QLabel, "Lab_Notes");
+    Lab_Notes->setAccessibleName(QStringLiteral("選んだ人の注意"));
     Lab_Notes->setWordWrap(true);
     Lab_Notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     all->addWidget(Lab_Notes);
