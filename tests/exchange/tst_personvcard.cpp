@@ -248,6 +248,8 @@ private slots:
     void importsFields();
     void roundTrip_data();
     void roundTrip();
+    void textsTheEditorRefuses_data();
+    void textsTheEditorRefuses();
     void anotherReaderReadsTheExport_data();
     void anotherReaderReadsTheExport();
 };
@@ -553,6 +555,51 @@ void TstPersonVCard::anotherReaderReadsTheExport()
                      "comma, before the data",
                      Continue);
     QCOMPARE(strings(card.value(u"photos")), photos);
+}
+
+void TstPersonVCard::textsTheEditorRefuses_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("remarks");
+    QTest::addColumn<QString>("notes");
+    const QByteArray begin = "BEGIN:VCARD\r\nVERSION:2.1\r\nNICKNAME:n\r\n";
+    const QByteArray end = "END:VCARD\r\n";
+    QTest::newRow("a NUL in a quoted-printable name")
+        << begin + "FN;ENCODING=QUOTED-PRINTABLE:ab=00cd\r\n" + end << u"Name"_qs << u"abcd"_qs
+        << QString() << u"名前から保存できない文字を除きます"_qs;
+    const QString longNick = u"あいうえおかきくけこさしすせそたちつてとなにぬねの"_qs;
+    QTest::newRow("a nickname past twenty characters")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:x\r\nNICKNAME:" + longNick.toUtf8() + "\r\n" + end
+        << u"NickName"_qs << longNick.left(20) << u"ニックネーム："_qs + longNick
+        << u"ニックネームを２０文字に切り、全体を備考に入れます"_qs;
+    QTest::newRow("a phone number past thirteen characters")
+        << begin + "TEL;HOME:03-1234-5678 ext. 99\r\n" + end << u"Tel"_qs << u"03-1234-5678 "_qs
+        << u"電話番号：03-1234-5678 ext. 99"_qs
+        << u"電話番号を１３文字に切り、全体を備考に入れます"_qs;
+    QTest::newRow("a NUL and a long name together")
+        << begin + "FN;ENCODING=QUOTED-PRINTABLE:=00" + QByteArray(60, 'x') + "\r\n" + end
+        << u"Name"_qs << QString(50, u'x') << u"名前："_qs + QString(60, u'x')
+        << u"名前から保存できない文字を除きます\n名前を５０文字に切り、全体を備考に入れます"_qs;
+}
+
+// What the editor would refuse is made storable, each change noted for the preview, and
+// nothing the file said is lost: a cut text goes whole into 備考.
+void TstPersonVCard::textsTheEditorRefuses()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QFETCH(QString, remarks);
+    QFETCH(QString, notes);
+    const VCard::ReadResult read = VCard::read(card);
+    QCOMPARE(read.cards.size(), 1);
+    const QList<Incoming> people = PersonVCard::fromCards(read.cards);
+    QCOMPARE(people.size(), 1);
+    QCOMPARE(shown(people[0], field), expected);
+    QCOMPARE(people[0].person.text(Field::Bikou), remarks);
+    QCOMPARE(people[0].notes.join(u'\n'), notes);
 }
 
 QTEST_MAIN(TstPersonVCard)
