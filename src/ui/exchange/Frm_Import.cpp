@@ -430,9 +430,13 @@ void Frm_Import::Cmd_OK_Click()
         }
         ++taking;
     }
+    // Only people added as new need a place; those left out or filled in keep theirs.
     bool needsNewPlace = false;
-    for (const Row& row : std::as_const(m_rows))
-        needsNewPlace = needsNewPlace || !placeCodeOf(row.incoming);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        auto* choice = qobject_cast<QComboBox*>(Lst_Import->cellWidget(r, ChoiceColumn));
+        if (!choice || Choice(choice->currentIndex()) == Choice::Add)
+            needsNewPlace = needsNewPlace || !placeCodeOf(m_rows[r].incoming);
+    }
     if (needsNewPlace && Txt_NewPlace->text().trimmed().isEmpty()) {
         Txt_NewPlace->setFocus();
         Dialogs::notice(this, QStringLiteral("新しい出会った場所の名前を入力してください。"));
