@@ -4,6 +4,8 @@
 #include "ui/main/Frm_Main.h"
 #include "ui/main/Frm_View.h"
 
+#include "platform/DataLocation.h"
+#include "platform/Dialogs.h"
 #include "platform/UiFont.h"
 
 #include <QApplication>
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     applyJapaneseUiFont();
     QApplication::setApplicationName(SettingsStore::applicationName());
+    // Task bars find the window's icon and name through the desktop entry of this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pipora.Pipora"));
 
     // Qt's own words (はい, いいえ, キャンセル) in Japanese, as on a Japanese desktop.
     QTranslator qtJapanese;
@@ -60,6 +64,14 @@ int main(int argc, char** argv)
 
     AppState state;
     state.ProgramDir = QApplication::applicationDirPath();
+    // Portable beside the program, else in the per-user data folder, made on the first start.
+    const DataLocation::Places places = DataLocation::resolve(state.ProgramDir);
+    state.DataDir = places.dataDir;
+    state.ResourceDir = places.resourceDir;
+    if (const QString problem = DataLocation::prepare(places); !problem.isEmpty()) {
+        Dialogs::notice(nullptr, problem, Dialogs::Icon::Critical);
+        return 1;
+    }
     SettingsStore settings;
 
     std::unique_ptr<Frm_Main> window = StartUp(state, settings);

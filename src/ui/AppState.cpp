@@ -1,5 +1,7 @@
 #include "ui/AppState.h"
 
+#include "platform/DataLocation.h"
+
 #include "core/Settings.h"
 #include "db/ContactDb.h"
 
@@ -11,27 +13,27 @@ AppState::~AppState() = default;
 
 QString AppState::programFile(const QString& name) const
 {
-    return QDir(ProgramDir).filePath(name);
+    return DataLocation::programFile(ProgramDir, ResourceDir, name);
 }
 
 QString AppState::databasePath() const
 {
-    return programFile(QStringLiteral("Memora.mdb"));
+    return QDir(dataDir()).filePath(QStringLiteral("Memora.mdb"));
 }
 
 QString AppState::backupPath() const
 {
-    return programFile(QStringLiteral("Memora.bak"));
+    return QDir(dataDir()).filePath(QStringLiteral("Memora.bak"));
 }
 
 QString AppState::compactPath() const
 {
-    return programFile(QStringLiteral("Memora_.mdb"));
+    return QDir(dataDir()).filePath(QStringLiteral("Memora_.mdb"));
 }
 
 QString AppState::csvPath() const
 {
-    return programFile(QStringLiteral("Memora.csv"));
+    return QDir(dataDir()).filePath(QStringLiteral("Memora.csv"));
 }
 
 void readStartupSettings(const SettingsStore& store, AppState& state)

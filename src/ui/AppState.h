@@ -24,8 +24,14 @@ struct AppState {
 
     QString AppTitle;
 
-    // The folder that holds the program, its icons and its data files.
+    // The folder that holds the program and, beside it, its icon files.
     QString ProgramDir;
+    // The folder of the data files (the database, its backup, the export, imported photos):
+    // the program's folder for a portable copy, else the per-user data folder. Empty means the
+    // program's folder.
+    QString DataDir;
+    // The installed data folder, where the icon files are when they are not beside the program.
+    QString ResourceDir;
 
     std::unique_ptr<ContactDbConnection> ContactDb;
 
@@ -47,11 +53,14 @@ struct AppState {
     std::array<QString, 3> PhotoPath;
     qint16 PhotoIndex = 0;
 
-    // Paths of the files the program keeps beside itself.
+    // The folder of the data files.
+    QString dataDir() const { return DataDir.isEmpty() ? ProgramDir : DataDir; }
+    // Paths of the data files.
     QString databasePath() const;
     QString backupPath() const;
     QString compactPath() const;
     QString csvPath() const;
+    // A file of the program's own (an icon file), beside it or in the installed data folder.
     QString programFile(const QString& name) const;
 };
 

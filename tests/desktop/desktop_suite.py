@@ -817,6 +817,20 @@ class Suite:
                 raise Failure(f"controls of the window '{title}' with neither an accessible "
                               "name nor a description:\n" + "\n".join(silent))
 
+    def window_class_matches_desktop_entry(self):
+        # A task bar finds the window's icon through the desktop entry whose StartupWMClass
+        # names the window's WM_CLASS.
+        entry = os.path.join(os.path.dirname(__file__), "..", "..", "resources",
+                             "org.pipora.Pipora.desktop")
+        with open(entry, encoding="utf-8") as f:
+            wanted = next((line.split("=", 1)[1].strip() for line in f
+                           if line.startswith("StartupWMClass=")), None)
+        got = self.main.get_wm_class()
+        log(f"      WM_CLASS {got}, StartupWMClass {wanted}")
+        if wanted is None or got is None or wanted not in got:
+            raise Failure(f"the main window's WM_CLASS {got} must hold the desktop entry's "
+                          f"StartupWMClass {wanted}")
+
     def _new_dialog(self, before):
         for window, title in self.screen.clients():
             if window.id not in before and self.screen.viewable(window) and title.startswith(
@@ -942,6 +956,8 @@ def main():
              "name or description", suite.editor_named),
             ("the import and the vCard export, from the menu through AT-SPI, name every "
              "control and close on キャンセル", suite.exchange_windows_named),
+            ("the main window's WM_CLASS is the desktop entry's StartupWMClass",
+             suite.window_class_matches_desktop_entry),
             ("the sex button Cmd_SEX pressed through AT-SPI switches the filter",
              suite.sex_button),
             ("closing through the close box ends the program and saves the filter and the place",

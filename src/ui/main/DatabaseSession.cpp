@@ -19,7 +19,7 @@ namespace
 
 QString directoryText(const AppState& state)
 {
-    return QDir::toNativeSeparators(state.ProgramDir);
+    return QDir::toNativeSeparators(state.dataDir());
 }
 
 void showOpenWarning(const AppState& state, QWidget* parent)

@@ -269,7 +269,7 @@ void Frm_Disk::Cmd_Repair_Click()
     if (!Dialogs::askYesNo(
             this,
             QStringLiteral("データベースの復元を行います。よろしいですか？「") +
-                QDir::toNativeSeparators(m_state.ProgramDir) +
+                QDir::toNativeSeparators(m_state.dataDir()) +
                 QStringLiteral("」に「Memora.bak」が存在しない場合は復元できません。"),
             Dialogs::Icon::Warning, Dialogs::Answer::No))
         return;
