@@ -79,15 +79,19 @@ else
     fail "lintian reports errors (above)"
 fi
 
-# The packaged program's first start: no data folder yet.
+# The packaged program's first start, as the desktop starts it from its entry's Exec line
+# (the installed bin folder on the PATH): no data folder yet, Qt's words in Japanese whatever
+# the locale (LANG=C).
 home=$tmp/home
 mkdir -p "$home"
+exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/org.pipora.Pipora.desktop")
+read -r -a command <<<"${exec_line//%[fFuUik]/}"
 if HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME= XDG_RUNTIME_DIR=$tmp/run \
-    QT_QPA_PLATFORM=offscreen PIPORA_EXIT_WHEN_SHOWN=1 LANG=C \
-    timeout 120 "$tmp/root/usr/bin/pipora"; then
-    pass "the packaged program starts and shows its window"
+    PATH="$tmp/root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen PIPORA_EXIT_WHEN_SHOWN=1 LANG=C \
+    timeout 120 "${command[@]}"; then
+    pass "the packaged program starts from its desktop entry's command ($exec_line)"
 else
-    fail "the packaged program did not start"
+    fail "the packaged program did not start from its desktop entry's command ($exec_line)"
 fi
 (cd "$home" && find . -mindepth 1 | sort) >"$tmp/made"
 cat >"$tmp/expected-made" <<'LIST'
