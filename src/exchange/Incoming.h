@@ -35,6 +35,8 @@ struct Incoming {
     int position = 0;
     // The reading is a suggestion of the program's, not the file's.
     bool readingSuggested = false;
+    // What has no field of its own goes into 備考 (an import), or stays on the card (a sync).
+    bool extrasToRemarks = true;
 
     bool hasNickname() const { return !person.text(Field::NickName).isEmpty(); }
     // Appends a line "label：text" to 備考, line breaks as the book stores them.

@@ -84,6 +84,16 @@ std::vector<std::reference_wrapper<const VCard::Property>> allOf(const VCard::Ca
     return found;
 }
 
+// Something the book has no field for: into 備考 with its label and a note for the preview, when
+// importing. A synced card keeps it on the server instead, where the upload leaves it.
+void extra(Incoming& in, const QString& label, const QString& text, const QString& note)
+{
+    if (!in.extrasToRemarks)
+        return;
+    in.addToRemarks(label, text);
+    in.notes << note;
+}
+
 QString firstValue(const VCard::Card& card, QStringView name)
 {
     const VCard::Property* p = firstOf(card, name);
@@ -184,32 +194,21 @@ QString nationalNumber(QString number)
 void readPhones(const VCard::Card& card, Incoming& in)
 {
     for (const VCard::Property& tel : allOf(card, QStringLiteral("TEL"))) {
-        const QString number = nationalNumber(withoutScheme(tel.value, QStringLiteral("tel:")));
+        const QString number = phoneNumber(tel);
         if (number.isEmpty())
             continue;
-        std::optional<Field> field;
-        QString label = QStringLiteral("電話");
-        if (tel.hasType(QStringLiteral("fax"))) {
-            label = QStringLiteral("FAX");
-        } else if (tel.hasType(QStringLiteral("cell")) || tel.hasType(QStringLiteral("mobile")) ||
-                   tel.hasType(QStringLiteral("x-mobile"))) {
-            field = Field::Handy;
-            label = QStringLiteral("携帯");
-        } else if (tel.hasType(QStringLiteral("pager"))) {
-            field = Field::PB;
-            label = QStringLiteral("ポケットベル");
-        } else if (tel.hasType(QStringLiteral("x-phs")) || tel.hasType(QStringLiteral("phs"))) {
-            field = Field::PHS;
-            label = QStringLiteral("PHS");
-        } else {
-            field = Field::Tel;
-        }
+        const std::optional<Field> field = phoneField(tel);
+        const QString label = !field                   ? QStringLiteral("FAX")
+                              : *field == Field::Handy ? QStringLiteral("携帯")
+                              : *field == Field::PB    ? QStringLiteral("ポケットベル")
+                              : *field == Field::PHS   ? QStringLiteral("PHS")
+                                                       : QStringLiteral("電話");
         if (field && in.person.text(*field).isEmpty()) {
             in.person.set(*field, number);
         } else {
-            in.addToRemarks(label, number);
-            in.notes << label + QStringLiteral("の番号「") + number +
-                            QStringLiteral("」は備考に入れます");
+            extra(in, label, number,
+                  label + QStringLiteral("の番号「") + number +
+                      QStringLiteral("」は備考に入れます"));
         }
     }
 }
@@ -226,8 +225,8 @@ void readTwo(const VCard::Card& card, const QString& name, const QString& scheme
             in.person.set(used == 0 ? first : second, value);
             ++used;
         } else {
-            in.addToRemarks(label, value);
-            in.notes << label + QStringLiteral("「") + value + QStringLiteral("」は備考に入れます");
+            extra(in, label, value,
+                  label + QStringLiteral("「") + value + QStringLiteral("」は備考に入れます"));
         }
     }
 }
@@ -266,8 +265,8 @@ void readAddresses(const VCard::Card& card, Incoming& in)
             first = false;
         } else {
             const QString whole = code.isEmpty() ? address : u'〒' + code + u' ' + address;
-            in.addToRemarks(QStringLiteral("住所"), whole);
-            in.notes << QStringLiteral("２件目からの住所は備考に入れます");
+            extra(in, QStringLiteral("住所"), whole,
+                  QStringLiteral("２件目からの住所は備考に入れます"));
         }
     }
 }
@@ -309,13 +308,13 @@ void readBirthday(const VCard::Card& card, Incoming& in)
     }
     if (b && b->year == 0 && QDate(2000, b->month, b->day).isValid()) {
         const QString day = QString::number(b->month) + u'月' + QString::number(b->day) + u'日';
-        in.addToRemarks(QStringLiteral("誕生日"), day);
-        in.notes << QStringLiteral("年のない誕生日「") + day + QStringLiteral("」は備考に入れます");
+        extra(in, QStringLiteral("誕生日"), day,
+              QStringLiteral("年のない誕生日「") + day + QStringLiteral("」は備考に入れます"));
         return;
     }
-    in.addToRemarks(QStringLiteral("誕生日"), text);
-    in.notes << QStringLiteral("日付として読めない誕生日「") + text +
-                    QStringLiteral("」は備考に入れます");
+    extra(in, QStringLiteral("誕生日"), text,
+          QStringLiteral("日付として読めない誕生日「") + text +
+              QStringLiteral("」は備考に入れます"));
 }
 
 void readPhotos(const VCard::Card& card, Incoming& in)
@@ -330,9 +329,8 @@ void readPhotos(const VCard::Card& card, Incoming& in)
             if (!url.isLocalFile()) {
                 if (!photo.value.trimmed().isEmpty()) {
                     // Pictures on the network are not fetched: the link is kept.
-                    in.addToRemarks(QStringLiteral("写真"), photo.value.trimmed());
-                    in.notes << QStringLiteral(
-                        "ネット上の写真は取り込まず、リンクを備考に入れます");
+                    extra(in, QStringLiteral("写真"), photo.value.trimmed(),
+                          QStringLiteral("ネット上の写真は取り込まず、リンクを備考に入れます"));
                 }
                 continue;
             }
@@ -386,22 +384,42 @@ void readRest(const VCard::Card& card, Incoming& in)
     if (const auto org = firstOf(card, QStringLiteral("ORG"))) {
         const QString text = org->components().join(u' ').trimmed();
         if (!text.isEmpty() && text != nickname) {
-            in.addToRemarks(QStringLiteral("所属"), text);
-            in.notes << QStringLiteral("所属「") + text + QStringLiteral("」は備考に入れます");
+            extra(in, QStringLiteral("所属"), text,
+                  QStringLiteral("所属「") + text + QStringLiteral("」は備考に入れます"));
         }
     }
     if (const QString title = firstValue(card, QStringLiteral("TITLE")); !title.isEmpty()) {
-        in.addToRemarks(QStringLiteral("役職"), title);
-        in.notes << QStringLiteral("役職「") + title + QStringLiteral("」は備考に入れます");
+        extra(in, QStringLiteral("役職"), title,
+              QStringLiteral("役職「") + title + QStringLiteral("」は備考に入れます"));
     }
 }
 
 } // namespace
 
-Incoming fromCard(const VCard::Card& card, int position)
+std::optional<Field> phoneField(const VCard::Property& tel)
+{
+    if (tel.hasType(QStringLiteral("fax")))
+        return std::nullopt;
+    if (tel.hasType(QStringLiteral("cell")) || tel.hasType(QStringLiteral("mobile")) ||
+        tel.hasType(QStringLiteral("x-mobile")))
+        return Field::Handy;
+    if (tel.hasType(QStringLiteral("pager")))
+        return Field::PB;
+    if (tel.hasType(QStringLiteral("x-phs")) || tel.hasType(QStringLiteral("phs")))
+        return Field::PHS;
+    return Field::Tel;
+}
+
+QString phoneNumber(const VCard::Property& tel)
+{
+    return nationalNumber(withoutScheme(tel.value, QStringLiteral("tel:")));
+}
+
+Incoming fromCard(const VCard::Card& card, int position, bool extrasToRemarks)
 {
     Incoming in;
     in.position = position;
+    in.extrasToRemarks = extrasToRemarks;
     readName(card, in);
     readRest(card, in);
     readPhones(card, in);

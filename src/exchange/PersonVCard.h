@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // What a vCard means to this book, both ways.
 //
@@ -23,8 +24,13 @@ namespace PersonVCard
 inline constexpr char16_t MeetingNoteProperty[] = u"X-PIPORA-MEETING-NOTE";
 
 // A person from a card; `position` is the card's number in its file. Not yet fitted to the
-// fields' widths (fitToFields()).
-Incoming fromCard(const VCard::Card& card, int position);
+// fields' widths (fitToFields()). Without `extrasToRemarks` (a synced card, which keeps them on
+// the server) what has no field is left out rather than put into 備考.
+Incoming fromCard(const VCard::Card& card, int position, bool extrasToRemarks = true);
+// The field a TEL property fills (nothing for a fax), and its number as the book keeps it.
+std::optional<Field> phoneField(const VCard::Property& tel);
+QString phoneNumber(const VCard::Property& tel);
+
 // Every card of a file as a person fitted to the fields' widths (fitToFields()), in the file's
 // order.
 QList<Incoming> fromCards(const QList<VCard::Card>& cards);
