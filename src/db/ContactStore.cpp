@@ -5,6 +5,7 @@
 #include "db/JapaneseOrder.h"
 #include "db/Listing.h"
 #include "db/ReadingSuggester.h"
+#include "db/SyncState.h"
 
 #include <QVariantList>
 
@@ -27,6 +28,32 @@ std::pair<int, int> birthdayIn(int year, int month, int day)
     return {month, day};
 }
 
+// Runs one change of one person and its mark for the sync in one transaction: both are stored
+// or neither. The mark follows only when the statement changed a row.
+template <typename Mark>
+DbStatus changeAndMark(ContactDb& db, const QString& sql, const QVariantList& values, Mark mark)
+{
+    if (!db.beginTransaction())
+        return DbFailure{db.lastError()};
+    if (!db.execute(sql, values)) {
+        const QString error = db.lastError();
+        db.rollback();
+        return DbFailure{error};
+    }
+    if (db.changes() > 0) {
+        if (const DbStatus marked = mark(); !marked) {
+            db.rollback();
+            return marked;
+        }
+    }
+    if (!db.commit()) {
+        const QString error = db.lastError();
+        db.rollback();
+        return DbFailure{error};
+    }
+    return Done{};
+}
+
 } // namespace
 
 DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& path,
@@ -37,9 +64,8 @@ DbStatus ContactStore::clearPhotoPath(ContactId id, int slot, const QString& pat
     const QString sql = QStringLiteral("UPDATE TB_MstData SET  ") + column +
                         QStringLiteral(" = '' , LastUpdateTime = ? Where ID = ? AND ") + column +
                         QStringLiteral(" = ?");
-    if (!m_db.execute(sql, {today, id, path}))
-        return DbFailure{m_db.lastError()};
-    return Done{};
+    return changeAndMark(m_db, sql, {today, id, path},
+                         [&] { return SyncState::markChanged(m_db, id); });
 }
 
 DbResult<std::optional<Person>> ContactStore::person(ContactId id)
@@ -187,6 +213,11 @@ DbResult<int> ContactStore::setReadings(const QList<std::pair<ContactId, QString
 {
     if (!m_db.beginTransaction())
         return DbFailure{m_db.lastError()};
+    SyncState::Marks marks(m_db);
+    if (const DbStatus read = marks.status(); !read) {
+        m_db.rollback();
+        return DbFailure{read.error()};
+    }
     int stored = 0;
     for (const auto& [id, reading] : readings) {
         // A reading typed meanwhile in another window stays.
@@ -197,7 +228,14 @@ DbResult<int> ContactStore::setReadings(const QList<std::pair<ContactId, QString
             m_db.rollback();
             return DbFailure{error};
         }
-        stored += m_db.changes();
+        const int changed = m_db.changes();
+        if (changed > 0) {
+            if (const DbStatus marked = marks.changed(id); !marked) {
+                m_db.rollback();
+                return DbFailure{marked.error()};
+            }
+        }
+        stored += changed;
     }
     if (!m_db.commit()) {
         const QString error = m_db.lastError();
@@ -257,9 +295,7 @@ DbStatus ContactStore::insert(qint16 id, const Person& person, const QString& to
     const QString sql = QStringLiteral("INSERT INTO TB_MstData (") +
                         columns.join(QStringLiteral(" , ")) + QStringLiteral(") Values (") +
                         marks.join(QStringLiteral(", ")) + u')';
-    if (!m_db.execute(sql, values))
-        return DbFailure{m_db.lastError()};
-    return Done{};
+    return changeAndMark(m_db, sql, values, [&] { return SyncState::markChanged(m_db, id); });
 }
 
 DbStatus ContactStore::update(ContactId id, const Person& person, bool withPlace,
@@ -277,14 +313,11 @@ DbStatus ContactStore::update(ContactId id, const Person& person, bool withPlace
     values << id;
     const QString sql = QStringLiteral("UPDATE TB_MstData SET ") +
                         sets.join(QStringLiteral(" , ")) + QStringLiteral(" Where ID = ?");
-    if (!m_db.execute(sql, values))
-        return DbFailure{m_db.lastError()};
-    return Done{};
+    return changeAndMark(m_db, sql, values, [&] { return SyncState::markChanged(m_db, id); });
 }
 
 DbStatus ContactStore::remove(ContactId id)
 {
-    if (!m_db.execute(QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"), {id}))
-        return DbFailure{m_db.lastError()};
-    return Done{};
+    return changeAndMark(m_db, QStringLiteral("DELETE FROM TB_MstData WHERE ID = ?"), {id},
+                         [&] { return SyncState::markDeleted(m_db, id); });
 }

@@ -3,6 +3,7 @@
 #include "core/PersonFields.h"
 #include "db/ContactDb.h"
 #include "db/PlaceStore.h"
+#include "db/SyncState.h"
 
 #include <QSet>
 
@@ -104,6 +105,9 @@ DbResult<Outcome> store(ContactDb& db, const Batch& batch, const QString& today,
         return !progress || done % 100 != 0 || progress(done, total);
     };
 
+    SyncState::Marks marks(db);
+    if (const DbStatus read = marks.status(); !read)
+        return fail(read.error());
     ContactDb::Prepared insert(db, insertText());
     for (qsizetype i = 0; i < batch.added.size(); ++i) {
         const Person& person = batch.added[i];
@@ -127,6 +131,8 @@ DbResult<Outcome> store(ContactDb& db, const Batch& batch, const QString& today,
         }
         if (!insert.run(values))
             return fail(db.lastError());
+        if (const DbStatus marked = marks.changed(id); !marked)
+            return fail(marked.error());
         outcome.added << id;
         if (!step()) {
             db.rollback();
@@ -166,7 +172,11 @@ DbResult<Outcome> store(ContactDb& db, const Batch& batch, const QString& today,
                                 empties.join(QStringLiteral(" OR ")) + u')',
                             values))
                 return fail(db.lastError());
-            outcome.filled += db.changes() > 0 ? 1 : 0;
+            if (db.changes() > 0) {
+                if (const DbStatus marked = marks.changed(id); !marked)
+                    return fail(marked.error());
+                ++outcome.filled;
+            }
         }
         if (!step()) {
             db.rollback();

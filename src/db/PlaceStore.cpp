@@ -1,6 +1,27 @@
 #include "db/PlaceStore.h"
 
 #include "db/ContactDb.h"
+#include "db/SyncState.h"
+
+namespace
+{
+
+// The IDs of the people filed under a place.
+DbResult<QList<qint64>> idsOf(ContactDb& db, const QVariant& code)
+{
+    ResultSet rs = db.query(
+        QStringLiteral(
+            "SELECT DISTINCT ID FROM TB_MstData WHERE ContactPositionCD = ? AND ID IS NOT NULL"),
+        {code});
+    QList<qint64> ids;
+    while (rs.next())
+        ids << rs.integer(0);
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return ids;
+}
+
+} // namespace
 
 DbResult<QList<PlaceStore::Person>> PlaceStore::peopleOf(const QVariant& code)
 {
@@ -54,10 +75,33 @@ DbStatus PlaceStore::add(qint16 code, const QString& name)
 
 DbStatus PlaceStore::rename(const QVariant& code, const QString& name)
 {
+    // The place's name is part of what the sync sends of each of its people.
+    if (!m_db.beginTransaction())
+        return DbFailure{m_db.lastError()};
+    const auto fail = [this](const QString& error) -> DbStatus {
+        m_db.rollback();
+        return DbFailure{error};
+    };
     if (!m_db.execute(QStringLiteral("UPDATE TB_ContactPosition SET "
                                      "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
                       {name, code}))
-        return DbFailure{m_db.lastError()};
+        return fail(m_db.lastError());
+    if (m_db.changes() > 0) {
+        SyncState::Marks marks(m_db);
+        if (marks.active()) {
+            const auto ids = idsOf(m_db, code);
+            if (!ids)
+                return fail(ids.error());
+            for (const qint64 id : *ids) {
+                if (const DbStatus marked = marks.changed(id); !marked)
+                    return fail(marked.error());
+            }
+        } else if (const DbStatus read = marks.status(); !read) {
+            return fail(read.error());
+        }
+    }
+    if (!m_db.commit())
+        return fail(m_db.lastError());
     return Done{};
 }
 
@@ -76,6 +120,23 @@ DbResult<PlaceStore::Removal> PlaceStore::removeWithPeople(const QVariant& code,
     if (*now != people) {
         m_db.rollback();
         return Removal::CountChanged;
+    }
+    SyncState::Marks marks(m_db);
+    if (marks.active()) {
+        const auto ids = idsOf(m_db, code);
+        if (!ids) {
+            m_db.rollback();
+            return DbFailure{ids.error()};
+        }
+        for (const qint64 id : *ids) {
+            if (const DbStatus marked = marks.deleted(id); !marked) {
+                m_db.rollback();
+                return DbFailure{marked.error()};
+            }
+        }
+    } else if (const DbStatus read = marks.status(); !read) {
+        m_db.rollback();
+        return DbFailure{read.error()};
     }
     const bool deleted =
         m_db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),
