@@ -337,7 +337,7 @@ void CardDavClient::finish(QNetworkReply* reply, const std::shared_ptr<Call>& ca
         return;
     reply->deleteLater();
     const Request& rq = *call->request;
-    if (!call->tooLarge) {
+    if (!call->tooLarge && reply->isOpen()) {
         call->body += reply->read(rq.limit + 1 - call->body.size());
         call->tooLarge = call->body.size() > rq.limit;
     }

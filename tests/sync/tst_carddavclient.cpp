@@ -3,8 +3,16 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -35,32 +43,47 @@ QByteArray card(const QString& uid, const QString& name)
         .toUtf8();
 }
 
-// A server of one canned answer: the head as given, then either the body or, with `endless`,
-// body bytes for as long as the client reads.
-class CannedServer : public QTcpServer
+// A server of one canned answer: the head as given, then either nothing more or, with
+// `endless`, body bytes for as long as the client reads. An empty answer is never given: the
+// server stays silent. With a TLS configuration it speaks HTTPS.
+class CannedServer
 {
 public:
-    CannedServer(QByteArray head, bool endless) : m_head(std::move(head)), m_endless(endless)
+    CannedServer(QByteArray head, bool endless, const QSslConfiguration* tls = nullptr)
+        : m_head(std::move(head)), m_endless(endless)
     {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection())
-                serve(socket);
-        });
+        if (tls) {
+            auto* server = new QSslServer;
+            server->setSslConfiguration(*tls);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(),
+                         [this] {
+                             while (QTcpSocket* socket = m_server->nextPendingConnection())
+                                 serve(socket);
+                         });
+        m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
     }
+    bool isListening() const { return m_server->isListening(); }
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(m_scheme)
+                        .arg(m_server->serverPort())
+                        .arg(path));
     }
 
 private:
     void serve(QTcpSocket* socket)
     {
         auto request = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
             *request += socket->readAll();
             const qsizetype end = request->indexOf("\r\n\r\n");
-            if (end < 0)
+            if (end < 0 || m_head.isEmpty())
                 return;
             // The whole request first, as a server would.
             const qsizetype at = request->toLower().indexOf("content-length:");
@@ -71,7 +94,7 @@ private:
                              .toLongLong();
             if (request->size() < end + 4 + length)
                 return;
-            disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
             socket->write(m_head);
             if (!m_endless) {
                 socket->disconnectFromHost();
@@ -79,14 +102,16 @@ private:
             }
             const QByteArray chunk(64 * 1024, 'x');
             socket->write(chunk);
-            connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
                 if (socket->bytesToWrite() < chunk.size())
                     socket->write(chunk);
             });
         });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme;
     QByteArray m_head;
     bool m_endless;
 };
@@ -119,6 +144,8 @@ private slots:
     void serverStopped();
     void refusedAnswers_data();
     void refusedAnswers();
+    void certificate_data();
+    void certificate();
 
 private:
     // An address book of its own for each test, so tests do not see each other's cards.
@@ -126,12 +153,21 @@ private:
     void useServer(CardDavClient& client) const;
 
     std::unique_ptr<RadicaleServer> m_server;
+    QString m_missing;
 };
+
+// The tests against Radicale are skipped, with the reason, where it is not installed.
+#define REQUIRE_RADICALE()                                                                         \
+    do {                                                                                           \
+        if (!m_server)                                                                             \
+            QSKIP(qPrintable(m_missing));                                                          \
+    } while (false)
 
 void TestCardDavClient::initTestCase()
 {
-    if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
+    m_missing = RadicaleServer::missing();
+    if (!m_missing.isEmpty())
+        return;
     m_server = std::make_unique<RadicaleServer>();
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -162,6 +198,7 @@ void TestCardDavClient::discovery_data()
 
 void TestCardDavClient::discovery()
 {
+    REQUIRE_RADICALE();
     QFETCH(QString, path);
     static const QUrl book = newBook(QStringLiteral("found"));
     QVERIFY(!book.isEmpty());
@@ -181,6 +218,7 @@ void TestCardDavClient::discovery()
 
 void TestCardDavClient::wrongPassword()
 {
+    REQUIRE_RADICALE();
     CardDavClient client;
     client.setCredentials(RadicaleServer::user(), QStringLiteral("wrong"));
     const auto books =
@@ -194,6 +232,7 @@ void TestCardDavClient::wrongPassword()
 
 void TestCardDavClient::createTwice()
 {
+    REQUIRE_RADICALE();
     const QUrl book = newBook(QStringLiteral("twice"));
     CardDavClient client;
     useServer(client);
@@ -223,6 +262,7 @@ void TestCardDavClient::createTwice()
 
 void TestCardDavClient::changesSinceToken()
 {
+    REQUIRE_RADICALE();
     const QUrl book = newBook(QStringLiteral("changes"));
     CardDavClient client;
     useServer(client);
@@ -277,6 +317,7 @@ void TestCardDavClient::changesSinceToken()
 
 void TestCardDavClient::expiredToken()
 {
+    REQUIRE_RADICALE();
     const QUrl book = newBook(QStringLiteral("expired"));
     CardDavClient client;
     useServer(client);
@@ -294,6 +335,7 @@ void TestCardDavClient::expiredToken()
 
 void TestCardDavClient::multigetGivesStoredBytes()
 {
+    REQUIRE_RADICALE();
     const QUrl book = newBook(QStringLiteral("multiget"));
     CardDavClient client;
     useServer(client);
@@ -328,6 +370,7 @@ void TestCardDavClient::multigetGivesStoredBytes()
 
 void TestCardDavClient::deleteWithStaleEtag()
 {
+    REQUIRE_RADICALE();
     const QUrl book = newBook(QStringLiteral("stale"));
     CardDavClient client;
     useServer(client);
@@ -358,6 +401,7 @@ void TestCardDavClient::deleteWithStaleEtag()
 
 void TestCardDavClient::serverStopped()
 {
+    REQUIRE_RADICALE();
     RadicaleServer server;
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
@@ -388,36 +432,47 @@ void TestCardDavClient::refusedAnswers_data()
     QTest::addColumn<bool>("endless");
     QTest::addColumn<DavError>("error");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("timeoutMs");
 
     const QString op = QStringLiteral("アドレス帳の検索に失敗しました。");
     QTest::newRow("endless body")
         << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
                       "Connection: close\r\n\r\n<multistatus xmlns=\"DAV:\">")
         << true << DavError::TooLarge
-        << op + QStringLiteral("サーバーの応答が大きすぎるため中止しました（上限 1024 KiB）。");
+        << op + QStringLiteral("サーバーの応答が大きすぎるため中止しました（上限 1024 KiB）。")
+        << 0;
     QTest::newRow("announced length over the limit")
         << QByteArray("HTTP/1.1 207 Multi-Status\r\nContent-Length: 999999999\r\n\r\n<m") << false
         << DavError::TooLarge
-        << op + QStringLiteral("サーバーの応答が大きすぎるため中止しました（上限 1024 KiB）。");
+        << op + QStringLiteral("サーバーの応答が大きすぎるため中止しました（上限 1024 KiB）。")
+        << 0;
     QTest::newRow("redirect to another host")
         << QByteArray("HTTP/1.1 301 Moved\r\nLocation: http://elsewhere.example/dav/\r\n"
                       "Content-Length: 0\r\n\r\n")
         << false << DavError::RedirectElsewhere
         << op +
                QStringLiteral("サーバーが別の場所（http://elsewhere.example）へ転送しようとしたため"
-                              "中止しました。");
+                              "中止しました。")
+        << 0;
     QTest::newRow("malformed XML")
         << multistatus("<response><href>/book/</href></propstat></response>") << false
         << DavError::Malformed
         << op + QStringLiteral("サーバーの応答を読めません（XML の誤り: line 1: Opening and ending "
-                               "tag mismatch.）。");
+                               "tag mismatch.）。")
+        << 0;
     QTest::newRow("href on another host")
         << multistatus("<response><href>http://elsewhere.example/book/</href><propstat><prop>"
                        "<resourcetype><collection/><C:addressbook/></resourcetype></prop>"
                        "<status>HTTP/1.1 200 OK</status></propstat></response>")
         << false << DavError::HrefElsewhere
         << op + QStringLiteral("サーバーが別の場所（http://elsewhere.example/book/）を示したため"
-                               "中止しました。");
+                               "中止しました。")
+        << 0;
+    // Nothing said for longer than the transfer timeout.
+    QTest::newRow("no answer")
+        << QByteArray() << false << DavError::Timeout
+        << op + QStringLiteral("サーバー「127.0.0.1:{port}」から応答がありません（時間切れ）。")
+        << 300;
 }
 
 void TestCardDavClient::refusedAnswers()
@@ -426,16 +481,100 @@ void TestCardDavClient::refusedAnswers()
     QFETCH(bool, endless);
     QFETCH(DavError, error);
     QFETCH(QString, message);
+    QFETCH(int, timeoutMs);
 
     CannedServer server(answer, endless);
     QVERIFY(server.isListening());
     CardDavClient client;
     client.setCredentials(QStringLiteral("anna"), QStringLiteral("kagi"));
+    if (timeoutMs > 0) {
+        CardDavClient::Limits limits;
+        limits.transferTimeoutMs = timeoutMs;
+        client.setLimits(limits);
+    }
+    message.replace(QStringLiteral("{port}"), QString::number(server.url(QString()).port()));
     const auto books = await<QList<AddressBookInfo>>(
         [&](auto done) { client.discover(server.url(QStringLiteral("/book/")), done); });
     QVERIFY(!books.ok());
     QCOMPARE(books.error(), error);
     QCOMPARE(books.message(), message);
+}
+
+void TestCardDavClient::certificate_data()
+{
+    QTest::addColumn<QString>("accepted");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("none accepted") << QStringLiteral("none") << false;
+    QTest::newRow("this one accepted by its fingerprint") << QStringLiteral("this") << true;
+    QTest::newRow("another one accepted") << QStringLiteral("another") << false;
+}
+
+void TestCardDavClient::certificate()
+{
+    QFETCH(QString, accepted);
+    QFETCH(bool, found);
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        QSKIP("openssl is not installed (Debian package openssl)");
+
+    // A self-signed certificate that no system trusts.
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    QVERIFY(openssl.waitForFinished(-1));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+    QCOMPARE(certificates.size(), 1);
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(&keyFile, QSsl::Ec);
+    QVERIFY(!key.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(key);
+    const QByteArray digest = certificates.first().digest(QCryptographicHash::Sha256);
+
+    CannedServer server(
+        multistatus("<response><href>/book/</href><propstat><prop><resourcetype><collection/>"
+                    "<C:addressbook/></resourcetype><displayname>会社</displayname></prop>"
+                    "<status>HTTP/1.1 200 OK</status></propstat></response>"),
+        false, &tls);
+    QVERIFY(server.isListening());
+    CardDavClient client;
+    client.setCredentials(QStringLiteral("anna"), QStringLiteral("kagi"));
+    if (accepted == QLatin1String("this"))
+        client.setAcceptedCertificate(digest);
+    else if (accepted == QLatin1String("another"))
+        client.setAcceptedCertificate(
+            QCryptographicHash::hash("another", QCryptographicHash::Sha256));
+    const QUrl book = server.url(QStringLiteral("/book/"));
+    const auto books =
+        await<QList<AddressBookInfo>>([&](auto done) { client.discover(book, done); });
+    if (found) {
+        QVERIFY2(books.ok(), qPrintable(books.message()));
+        QCOMPARE(books->size(), 1);
+        QCOMPARE(books->first().url, book);
+        QCOMPARE(books->first().displayName, QStringLiteral("会社"));
+        return;
+    }
+    QVERIFY(!books.ok());
+    QCOMPARE(books.error(), DavError::Certificate);
+    QCOMPARE(books.failure().certificateSha256, digest);
+    QCOMPARE(
+        books.message(),
+        QStringLiteral("アドレス帳の検索に失敗しました。サーバー「127.0.0.1:%1」の証明書を"
+                       "確かめられません（%2）。証明書の SHA-256 指紋: %3")
+            .arg(book.port())
+            .arg(QSslError(QSslError::SelfSignedCertificate, certificates.first()).errorString(),
+                 fingerprintText(digest)));
 }
 
 QTEST_GUILESS_MAIN(TestCardDavClient)
