@@ -3,26 +3,6 @@
 #include "db/ContactDb.h"
 #include "db/SyncState.h"
 
-namespace
-{
-
-// The IDs of the people filed under a place.
-DbResult<QList<qint64>> idsOf(ContactDb& db, const QVariant& code)
-{
-    ResultSet rs = db.query(
-        QStringLiteral(
-            "SELECT DISTINCT ID FROM TB_MstData WHERE ContactPositionCD = ? AND ID IS NOT NULL"),
-        {code});
-    QList<qint64> ids;
-    while (rs.next())
-        ids << rs.integer(0);
-    if (!rs.ok())
-        return DbFailure{rs.errorText()};
-    return ids;
-}
-
-} // namespace
-
 DbResult<QList<PlaceStore::Person>> PlaceStore::peopleOf(const QVariant& code)
 {
     ResultSet rs = m_db.query(
@@ -65,11 +45,22 @@ DbResult<std::optional<qint16>> PlaceStore::nextCode()
 
 DbStatus PlaceStore::add(qint16 code, const QString& name)
 {
-    if (!m_db.execute(
-            QStringLiteral("INSERT INTO TB_ContactPosition(ContactPositionCD , ContactPositionNM) "
-                           "VALUES(?, ?)"),
-            {int(code), name}))
+    // People filed under a code that named no place (another program deleted it) take the new
+    // name. A savepoint, not a transaction: the import adds its place inside its own.
+    if (!m_db.execute(QStringLiteral("SAVEPOINT PlaceAdd")))
         return DbFailure{m_db.lastError()};
+    const bool added = m_db.execute(
+        QStringLiteral("INSERT INTO TB_ContactPosition(ContactPositionCD , ContactPositionNM) "
+                       "VALUES(?, ?)"),
+        {int(code), name});
+    const DbStatus marked =
+        added ? SyncState::Marks(m_db).changedAt(int(code)) : DbFailure{m_db.lastError()};
+    if (!marked || !m_db.execute(QStringLiteral("RELEASE PlaceAdd"))) {
+        const QString error = marked ? m_db.lastError() : marked.error();
+        m_db.execute(QStringLiteral("ROLLBACK TO PlaceAdd"));
+        m_db.execute(QStringLiteral("RELEASE PlaceAdd"));
+        return DbFailure{error};
+    }
     return Done{};
 }
 
@@ -87,18 +78,8 @@ DbStatus PlaceStore::rename(const QVariant& code, const QString& name)
                       {name, code}))
         return fail(m_db.lastError());
     if (m_db.changes() > 0) {
-        SyncState::Marks marks(m_db);
-        if (marks.active()) {
-            const auto ids = idsOf(m_db, code);
-            if (!ids)
-                return fail(ids.error());
-            for (const qint64 id : *ids) {
-                if (const DbStatus marked = marks.changed(id); !marked)
-                    return fail(marked.error());
-            }
-        } else if (const DbStatus read = marks.status(); !read) {
-            return fail(read.error());
-        }
+        if (const DbStatus marked = SyncState::Marks(m_db).changedAt(code); !marked)
+            return fail(marked.error());
     }
     if (!m_db.commit())
         return fail(m_db.lastError());
@@ -121,22 +102,9 @@ DbResult<PlaceStore::Removal> PlaceStore::removeWithPeople(const QVariant& code,
         m_db.rollback();
         return Removal::CountChanged;
     }
-    SyncState::Marks marks(m_db);
-    if (marks.active()) {
-        const auto ids = idsOf(m_db, code);
-        if (!ids) {
-            m_db.rollback();
-            return DbFailure{ids.error()};
-        }
-        for (const qint64 id : *ids) {
-            if (const DbStatus marked = marks.deleted(id); !marked) {
-                m_db.rollback();
-                return DbFailure{marked.error()};
-            }
-        }
-    } else if (const DbStatus read = marks.status(); !read) {
+    if (const DbStatus marked = SyncState::Marks(m_db).deletedAt(code); !marked) {
         m_db.rollback();
-        return DbFailure{read.error()};
+        return DbFailure{marked.error()};
     }
     const bool deleted =
         m_db.execute(QStringLiteral("Delete From TB_ContactPosition Where ContactPositionCD = ?"),

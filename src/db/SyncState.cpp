@@ -114,6 +114,39 @@ DbStatus Marks::deleted(ContactId id)
     return Done{};
 }
 
+DbStatus Marks::changedAt(const QVariant& placeCode)
+{
+    return eachAt(placeCode, &Marks::changed);
+}
+
+DbStatus Marks::deletedAt(const QVariant& placeCode)
+{
+    return eachAt(placeCode, &Marks::deleted);
+}
+
+DbStatus Marks::eachAt(const QVariant& placeCode, DbStatus (Marks::*mark)(ContactId))
+{
+    if (!m_error.isEmpty())
+        return DbFailure{m_error};
+    if (!m_active)
+        return Done{};
+    QList<qint64> ids;
+    {
+        ResultSet rs = m_db.query(QStringLiteral("SELECT DISTINCT ID FROM TB_MstData WHERE "
+                                                 "ContactPositionCD = ? AND ID IS NOT NULL"),
+                                  {placeCode});
+        while (rs.next())
+            ids << rs.integer(0);
+        if (!rs.ok())
+            return DbFailure{rs.errorText()};
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        if (const DbStatus marked = (this->*mark)(id); !marked)
+            return marked;
+    }
+    return Done{};
+}
+
 DbStatus markChanged(ContactDb& db, ContactId id)
 {
     return Marks(db).changed(id);

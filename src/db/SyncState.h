@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -56,8 +57,13 @@ public:
     DbStatus changed(ContactId id);
     // The person is gone: when the server has them, their deletion is queued for it.
     DbStatus deleted(ContactId id);
+    // The same for everybody filed under a meeting place: its name is part of their card.
+    DbStatus changedAt(const QVariant& placeCode);
+    DbStatus deletedAt(const QVariant& placeCode);
 
 private:
+    DbStatus eachAt(const QVariant& placeCode, DbStatus (Marks::*mark)(ContactId));
+
     struct Statements;
     ContactDb& m_db;
     bool m_active = false;

@@ -25,9 +25,11 @@ enum class Writer {
     Readings,
     PhotoRepair,
     PhotoChosenMeanwhile,
+    PlaceAdd,
     PlaceRename,
     PlaceDelete,
     ImportAdd,
+    ImportWithNewPlace,
     ImportFill,
 };
 
@@ -35,8 +37,8 @@ using Ids = QList<qint64>;
 
 const QString Today = QStringLiteral("2026/12/13");
 
-// Two places with two people each. 1 and 3 are on the server; 3 has a reading and a phone
-// number, 1 has a photo.
+// Two places with two people each, and 8 filed under a code that names no place. 1 and 3 are
+// on the server; 3 has a reading and a phone number, 1 has a photo.
 void fillBook(const AppFixture& f)
 {
     f.addPlace(1, QStringLiteral("駅前"));
@@ -52,6 +54,7 @@ void fillBook(const AppFixture& f)
                   .place = 2,
                   .other = {{u"Furigana"_qs, u"あんな"_qs}, {u"Tel"_qs, u"03-1"_qs}}});
     f.addContact({.id = 4, .nickName = u"じろう"_qs, .place = 2});
+    f.addContact({.id = 8, .nickName = u"はち"_qs, .place = 3});
 }
 
 Person newPerson(const QString& nickName)
@@ -88,6 +91,8 @@ bool runWriter(Writer writer, ContactDb& db)
         return people.clearPhotoPath(1, 0, u"a.jpg"_qs, Today).ok();
     case Writer::PhotoChosenMeanwhile:
         return people.clearPhotoPath(1, 0, u"b.jpg"_qs, Today).ok();
+    case Writer::PlaceAdd:
+        return places.add(3, u"図書館"_qs).ok();
     case Writer::PlaceRename:
         return places.rename(1, u"駅前広場"_qs).ok();
     case Writer::PlaceDelete: {
@@ -98,7 +103,17 @@ bool runWriter(Writer writer, ContactDb& db)
         PeopleImport::Batch batch;
         batch.added << newPerson(u"ろく"_qs) << newPerson(u"なな"_qs);
         const auto stored = PeopleImport::store(db, batch, Today);
-        return stored && stored->added == QList<ContactId>{5, 6};
+        return stored && stored->added == QList<ContactId>{9, 10};
+    }
+    case Writer::ImportWithNewPlace: {
+        // The new place takes the first free code, the one 8 is filed under.
+        PeopleImport::Batch batch;
+        batch.newPlace = u"オフ会"_qs;
+        Person p = newPerson(u"ろく"_qs);
+        p.set(Field::Place, QVariant());
+        batch.added << p;
+        const auto stored = PeopleImport::store(db, batch, Today);
+        return stored && stored->added == QList<ContactId>{9};
     }
     case Writer::ImportFill: {
         PeopleImport::Batch batch;
@@ -186,9 +201,11 @@ class TstSyncState : public QObject
         QTest::newRow("readings") << Writer::Readings << Ids{1, 2} << Ids{};
         QTest::newRow("photo repair") << Writer::PhotoRepair << Ids{1} << Ids{};
         QTest::newRow("photo chosen meanwhile") << Writer::PhotoChosenMeanwhile << Ids{} << Ids{};
+        QTest::newRow("place add") << Writer::PlaceAdd << Ids{8} << Ids{};
         QTest::newRow("place rename") << Writer::PlaceRename << Ids{1, 2} << Ids{};
         QTest::newRow("place delete") << Writer::PlaceDelete << Ids{} << Ids{3, 4};
-        QTest::newRow("import add") << Writer::ImportAdd << Ids{5, 6} << Ids{};
+        QTest::newRow("import add") << Writer::ImportAdd << Ids{9, 10} << Ids{};
+        QTest::newRow("import with new place") << Writer::ImportWithNewPlace << Ids{8, 9} << Ids{};
         QTest::newRow("import fill") << Writer::ImportFill << Ids{2, 4} << Ids{};
     }
 
@@ -294,8 +311,9 @@ private slots:
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"_qs.arg(QLatin1String(when), row)
                        .arg(last));
         }
-        f.exec(u"CREATE TRIGGER refuseRename BEFORE UPDATE ON TB_ContactPosition "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END"_qs);
+        for (const char* when : {"INSERT", "UPDATE"})
+            f.exec(u"CREATE TRIGGER \"refuse place %1\" BEFORE %1 ON TB_ContactPosition "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"_qs.arg(QLatin1String(when)));
         const QList<QVariantList> bookBefore = book(f);
         const QList<QVariantList> syncBefore = syncTables(f);
 
@@ -349,7 +367,7 @@ private slots:
         const auto stored =
             PeopleImport::store(db, batch, Today, [](int done, int) { return done < 200; });
         QVERIFY(stored && stored->cancelled);
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 4);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 5);
         QCOMPARE(syncTables(f), syncBefore);
     }
 
@@ -378,7 +396,7 @@ private slots:
         QCOMPARE(*SyncState::uidOf(db, 2), first);
         QVERIFY(SyncState::ensureUids(db));
         QCOMPARE(*SyncState::uidOf(db, 2), first);
-        QCOMPARE(f.scalar(u"SELECT COUNT(DISTINCT UID) FROM TB_SyncPerson"_qs).toInt(), 4);
+        QCOMPARE(f.scalar(u"SELECT COUNT(DISTINCT UID) FROM TB_SyncPerson"_qs).toInt(), 5);
         QCOMPARE(*SyncState::personOfUid(db, first), std::optional<ContactId>(2));
 
         QVERIFY(ContactStore(db).remove(2));
@@ -406,7 +424,7 @@ private slots:
 
         QCOMPARE(changedIds(f), Ids{7});
         QCOMPARE(f.rows(u"SELECT ID FROM TB_SyncPerson ORDER BY ID"_qs),
-                 (QList<QVariantList>{{1LL}, {2LL}, {7LL}}));
+                 (QList<QVariantList>{{1LL}, {2LL}, {7LL}, {8LL}}));
         QCOMPARE(f.rows(u"SELECT UID, Href, ETag FROM TB_SyncDeleted"_qs),
                  (QList<QVariantList>{{before.value(3), u"/book/3.vcf"_qs, u"\"e3\""_qs}}));
         QVERIFY(SyncState::forgetDeleted(db, before.value(3)));
@@ -424,7 +442,7 @@ private slots:
         QVERIFY(SyncState::ensureUids(db));
         auto pending = SyncState::changedPeople(db);
         QVERIFY(pending);
-        QCOMPARE(pending->size(), 4);
+        QCOMPARE(pending->size(), 5);
         const SyncState::ChangedPerson one = pending->at(0);
         const SyncState::ChangedPerson two = pending->at(1);
         QCOMPARE(one.id, ContactId(1));
@@ -444,7 +462,7 @@ private slots:
         Ids ids;
         for (const SyncState::ChangedPerson& p : *pending)
             ids << p.id;
-        QCOMPARE(ids, (Ids{2, 3, 4}));
+        QCOMPARE(ids, (Ids{2, 3, 4, 8}));
         QCOMPARE(pending->at(0).href, u"/book/b.vcf"_qs);
         QCOMPARE(pending->at(0).etag, u"\"2\""_qs);
         QCOMPARE(pending->at(0).serverCard, card);
@@ -452,11 +470,11 @@ private slots:
                  QVariant(u"blob"_qs));
 
         // A person made here from a server's card takes its UID and counts as sent.
-        QVERIFY(ContactStore(db).insert(8, newPerson(u"はち"_qs), Today));
-        QVERIFY(SyncState::adoptUid(db, 8, u"from-the-server"_qs));
-        QVERIFY(SyncState::recordServerCopy(db, 8, u"/book/8.vcf"_qs, u"\"8\""_qs, card));
-        QCOMPARE(*SyncState::personOfUid(db, u"from-the-server"_qs), std::optional<ContactId>(8));
-        QCOMPARE(changedIds(f), (Ids{2, 3, 4}));
+        QVERIFY(ContactStore(db).insert(6, newPerson(u"ろく"_qs), Today));
+        QVERIFY(SyncState::adoptUid(db, 6, u"from-the-server"_qs));
+        QVERIFY(SyncState::recordServerCopy(db, 6, u"/book/6.vcf"_qs, u"\"6\""_qs, card));
+        QCOMPARE(*SyncState::personOfUid(db, u"from-the-server"_qs), std::optional<ContactId>(6));
+        QCOMPARE(changedIds(f), (Ids{2, 3, 4, 8}));
     }
 
     // The sync token and the collection are kept in the file, and read again after it is
@@ -508,7 +526,7 @@ private slots:
             QCOMPARE(rows->keys(),
                      (QStringList{u"TB_ContactPosition"_qs, u"TB_MstData"_qs, u"TB_SyncDeleted"_qs,
                                   u"TB_SyncInfo"_qs, u"TB_SyncPerson"_qs}));
-            QCOMPARE(rows->value(u"TB_SyncPerson"_qs), qint64(3));
+            QCOMPARE(rows->value(u"TB_SyncPerson"_qs), qint64(4));
             QCOMPARE(rows->value(u"TB_SyncDeleted"_qs), qint64(1));
         }
         QCOMPARE(layout(), before);
