@@ -28,30 +28,25 @@ std::pair<int, int> birthdayIn(int year, int month, int day)
     return {month, day};
 }
 
-// Runs one change of one person and its mark for the sync in one transaction: both are stored
-// or neither. The mark follows only when the statement changed a row.
+// Runs one change of one person and its mark for the sync together: both are stored or
+// neither. The mark follows only when the statement changed a row. A savepoint: on its own it
+// is a transaction that takes the write lock with the change, as the single statement did;
+// inside the sync's transaction it is part of that.
 template <typename Mark>
 DbStatus changeAndMark(ContactDb& db, const QString& sql, const QVariantList& values, Mark mark)
 {
-    if (!db.beginTransaction())
+    if (!db.execute(QStringLiteral("SAVEPOINT PersonChange")))
         return DbFailure{db.lastError()};
-    if (!db.execute(sql, values)) {
-        const QString error = db.lastError();
-        db.rollback();
-        return DbFailure{error};
+    DbStatus done = db.execute(sql, values) ? DbStatus(Done{}) : DbFailure{db.lastError()};
+    if (done && db.changes() > 0)
+        done = mark();
+    if (done && !db.execute(QStringLiteral("RELEASE PersonChange")))
+        done = DbFailure{db.lastError()};
+    if (!done) {
+        db.execute(QStringLiteral("ROLLBACK TO PersonChange"));
+        db.execute(QStringLiteral("RELEASE PersonChange"));
     }
-    if (db.changes() > 0) {
-        if (const DbStatus marked = mark(); !marked) {
-            db.rollback();
-            return marked;
-        }
-    }
-    if (!db.commit()) {
-        const QString error = db.lastError();
-        db.rollback();
-        return DbFailure{error};
-    }
-    return Done{};
+    return done;
 }
 
 } // namespace

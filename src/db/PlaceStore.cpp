@@ -66,24 +66,25 @@ DbStatus PlaceStore::add(qint16 code, const QString& name)
 
 DbStatus PlaceStore::rename(const QVariant& code, const QString& name)
 {
-    // The place's name is part of what the sync sends of each of its people.
-    if (!m_db.beginTransaction())
+    // The place's name is part of what the sync sends of each of its people: they are marked
+    // with the change, under a savepoint as add() does.
+    if (!m_db.execute(QStringLiteral("SAVEPOINT PlaceRename")))
         return DbFailure{m_db.lastError()};
-    const auto fail = [this](const QString& error) -> DbStatus {
-        m_db.rollback();
-        return DbFailure{error};
-    };
-    if (!m_db.execute(QStringLiteral("UPDATE TB_ContactPosition SET "
-                                     "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
-                      {name, code}))
-        return fail(m_db.lastError());
-    if (m_db.changes() > 0) {
-        if (const DbStatus marked = SyncState::Marks(m_db).changedAt(code); !marked)
-            return fail(marked.error());
+    DbStatus done =
+        m_db.execute(QStringLiteral("UPDATE TB_ContactPosition SET "
+                                    "ContactPositionNM = ? WHERE ContactPositionCD = ?"),
+                     {name, code})
+            ? DbStatus(Done{})
+            : DbFailure{m_db.lastError()};
+    if (done && m_db.changes() > 0)
+        done = SyncState::Marks(m_db).changedAt(code);
+    if (done && !m_db.execute(QStringLiteral("RELEASE PlaceRename")))
+        done = DbFailure{m_db.lastError()};
+    if (!done) {
+        m_db.execute(QStringLiteral("ROLLBACK TO PlaceRename"));
+        m_db.execute(QStringLiteral("RELEASE PlaceRename"));
     }
-    if (!m_db.commit())
-        return fail(m_db.lastError());
-    return Done{};
+    return done;
 }
 
 DbResult<PlaceStore::Removal> PlaceStore::removeWithPeople(const QVariant& code, int people)

@@ -349,6 +349,35 @@ private slots:
         QCOMPARE(syncTables(f), syncBefore);
     }
 
+    // Inside the sync's own transaction the writers are part of it: rolled back, neither the
+    // changes nor their marks stay; committed, both do.
+    void writersJoinACallersTransaction()
+    {
+        AppFixture f;
+        fillBook(f);
+        ContactDb db;
+        QCOMPARE(db.open(f.path(u"Memora.mdb"_qs)), ContactDb::OpenStatus::Ok);
+        setUpSync(f, db);
+        const QList<QVariantList> bookBefore = book(f);
+        const QList<QVariantList> syncBefore = syncTables(f);
+        const auto write = [&db] {
+            QVERIFY(db.beginTransaction());
+            QVERIFY(runWriter(Writer::Update, db));
+            QVERIFY(runWriter(Writer::Insert, db));
+            QVERIFY(runWriter(Writer::PlaceAdd, db));
+            QVERIFY(runWriter(Writer::Delete, db));
+        };
+        write();
+        db.rollback();
+        QCOMPARE(book(f), bookBefore);
+        QCOMPARE(syncTables(f), syncBefore);
+
+        write();
+        QVERIFY(db.commit());
+        QCOMPARE(changedIds(f), (Ids{2, 5, 8}));
+        QCOMPARE(f.scalar(u"SELECT Href FROM TB_SyncDeleted"_qs), QVariant(u"/book/1.vcf"_qs));
+    }
+
     // An import the user cancels stores nobody and marks nobody.
     void cancelledImportMarksNobody()
     {
