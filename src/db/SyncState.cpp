@@ -251,6 +251,30 @@ DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db)
     return people;
 }
 
+DbResult<QList<ChangedPerson>> serverCopies(ContactDb& db)
+{
+    const DbResult<bool> setUp = isSetUp(db);
+    if (!setUp)
+        return DbFailure{setUp.error()};
+    QList<ChangedPerson> people;
+    if (!*setUp)
+        return people;
+    ResultSet rs = db.query(
+        QStringLiteral("SELECT ID , UID , Href , ETag , ServerCard , Changed FROM TB_SyncPerson "
+                       "WHERE Href IS NOT NULL AND Href <> '' ORDER BY ID"));
+    while (rs.next()) {
+        people.append({.id = rs.integer(0),
+                       .uid = rs.string(1),
+                       .href = rs.string(2),
+                       .etag = rs.string(3),
+                       .serverCard = rs.value(4).toByteArray(),
+                       .change = rs.integer(5)});
+    }
+    if (!rs.ok())
+        return DbFailure{rs.errorText()};
+    return people;
+}
+
 DbResult<QList<DeletedPerson>> deletedPeople(ContactDb& db)
 {
     const DbResult<bool> setUp = isSetUp(db);

@@ -94,6 +94,10 @@ struct ChangedPerson {
 // In the order of their IDs.
 DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db);
 
+// Everybody the server has a card of (an href), changed here or not, in the order of their IDs;
+// `change` is 0 for those with nothing to send.
+DbResult<QList<ChangedPerson>> serverCopies(ContactDb& db);
+
 // A person deleted here whom the server still has.
 struct DeletedPerson {
     QString uid;

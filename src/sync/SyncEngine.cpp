@@ -1,0 +1,543 @@
+#include "sync/SyncEngine.h"
+
+#include "core/FileOps.h"
+#include "core/PersonFields.h"
+#include "db/ContactDb.h"
+#include "db/ContactStore.h"
+#include "db/Listing.h"
+#include "db/SyncState.h"
+#include "exchange/PersonVCard.h"
+#include "exchange/VCard.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace
+{
+
+// More deletions than this from the server in one sync are not taken without the user's word.
+constexpr int DeletionsAsked = 20;
+
+QString hrefKey(const QUrl& href)
+{
+    return href.adjusted(QUrl::NormalizePathSegments).path();
+}
+
+QStringList categoriesOf(const VCard::Card& card)
+{
+    QStringList out;
+    for (const VCard::Property& p : card.properties) {
+        if (p.name.compare(u"CATEGORIES", Qt::CaseInsensitive) == 0) {
+            for (const QString& c : p.list())
+                out << c.trimmed();
+        }
+    }
+    return out;
+}
+
+QString uidOfCard(const VCard::Card& card, const QUrl& href)
+{
+    for (const VCard::Property& p : card.properties) {
+        if (p.name.compare(u"UID", Qt::CaseInsensitive) == 0 && !p.value.trimmed().isEmpty())
+            return p.value.trimmed();
+    }
+    // A card without a UID is known by its address.
+    return hrefKey(href);
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(ContactDb& db, CardDavClient& client, Settings settings, QObject* parent)
+    : QObject(parent), m_db(db), m_client(client), m_settings(std::move(settings))
+{
+}
+
+void SyncEngine::run(std::function<void(Summary)> done)
+{
+    m_done = std::move(done);
+    m_summary = Summary{};
+    m_conflicted.clear();
+    m_uploaded.clear();
+    m_toSend.clear();
+    // People an earlier version added or deleted are caught up first.
+    if (const DbStatus uids = SyncState::ensureUids(m_db); !uids) {
+        finish(false, QStringLiteral("同期の準備ができませんでした。\n") + uids.error());
+        return;
+    }
+    const auto token = SyncState::syncToken(m_db);
+    if (!token) {
+        finish(false, token.error());
+        return;
+    }
+    m_token = *token;
+    fetchChanges();
+}
+
+void SyncEngine::fetchChanges()
+{
+    ++m_summary.requests;
+    m_client.syncCollection(m_settings.book, m_token, [this](DavResult<SyncChanges> changes) {
+        if (!changes) {
+            // A forgotten token, or a server without the report: compare ETags instead.
+            const DavError kind = changes.failure().kind;
+            if (kind == DavError::SyncTokenInvalid || kind == DavError::NotAllowed ||
+                kind == DavError::Forbidden || kind == DavError::OtherStatus) {
+                compareEtags();
+                return;
+            }
+            finish(false, changes.failure().message);
+            return;
+        }
+        const auto known = SyncState::serverCopies(m_db);
+        if (!known) {
+            finish(false, known.error());
+            return;
+        }
+        QHash<QString, QString> etags;
+        for (const SyncState::ChangedPerson& p : *known)
+            etags.insert(hrefKey(QUrl(p.href)), p.etag);
+        QList<QUrl> fetch;
+        for (const CardEtag& c : changes->changed) {
+            // What this program sent last time comes back with the ETag it already has.
+            if (etags.value(hrefKey(c.href)) != c.etag)
+                fetch << c.href;
+        }
+        QList<QUrl> removed;
+        for (const QUrl& href : changes->removed) {
+            if (etags.contains(hrefKey(href)))
+                removed << href;
+        }
+        download(fetch, removed, changes->token);
+    });
+}
+
+void SyncEngine::compareEtags()
+{
+    ++m_summary.requests;
+    m_client.listEtags(m_settings.book, [this](DavResult<QList<CardEtag>> listing) {
+        if (!listing) {
+            finish(false, listing.failure().message);
+            return;
+        }
+        const auto known = SyncState::serverCopies(m_db);
+        if (!known) {
+            finish(false, known.error());
+            return;
+        }
+        QHash<QString, QString> etags;
+        for (const SyncState::ChangedPerson& p : *known)
+            etags.insert(hrefKey(QUrl(p.href)), p.etag);
+        QList<QUrl> fetch;
+        QSet<QString> there;
+        for (const CardEtag& c : *listing) {
+            there.insert(hrefKey(c.href));
+            if (etags.value(hrefKey(c.href)) != c.etag)
+                fetch << c.href;
+        }
+        QList<QUrl> removed;
+        for (const SyncState::ChangedPerson& p : *known) {
+            if (!there.contains(hrefKey(QUrl(p.href))))
+                removed << m_settings.book.resolved(QUrl(p.href));
+        }
+        download(fetch, removed, QString());
+    });
+}
+
+void SyncEngine::download(QList<QUrl> hrefs, QList<QUrl> removed, QString token)
+{
+    const auto applyRest = [this, removed, token] {
+        if (!removeHere(removed))
+            return;
+        // The token covers what was just applied: stored only now, and not while a conflict
+        // holds back a card of the server's, which the next sync must see again.
+        if (!token.isEmpty() && m_conflicted.isEmpty()) {
+            if (const DbStatus saved = SyncState::setSyncToken(m_db, token); !saved) {
+                finish(false, saved.error());
+                return;
+            }
+        }
+        upload();
+    };
+    if (hrefs.isEmpty()) {
+        applyRest();
+        return;
+    }
+    m_summary.requests +=
+        int((hrefs.size() + m_client.limits().multigetBatch - 1) / m_client.limits().multigetBatch);
+    m_client.multiget(m_settings.book, hrefs, [this, applyRest](DavResult<MultigetAnswer> got) {
+        if (!got) {
+            finish(false, got.failure().message);
+            return;
+        }
+        if (!apply(got->cards))
+            return;
+        applyRest();
+    });
+}
+
+bool SyncEngine::fail(const QString& error)
+{
+    m_db.rollback();
+    finish(false, error);
+    return false;
+}
+
+bool SyncEngine::apply(const QList<RemoteCard>& cards)
+{
+    QHash<QString, int> placeCodes;
+    QStringList placeNames;
+    Listing::forEachPlace(m_db, [&](const QString& name, const QString& code) {
+        placeCodes.insert(name, code.toInt());
+        placeNames << name;
+    });
+    const auto known = SyncState::serverCopies(m_db);
+    if (!known) {
+        finish(false, known.error());
+        return false;
+    }
+    QHash<ContactId, SyncState::ChangedPerson> copies;
+    for (const SyncState::ChangedPerson& p : *known)
+        copies.insert(p.id, p);
+    const auto placeOf = [&](const VCard::Card& card) -> std::optional<int> {
+        for (const QString& c : categoriesOf(card)) {
+            if (placeCodes.contains(c))
+                return placeCodes.value(c);
+        }
+        return std::nullopt;
+    };
+    int pictures = 0;
+    const auto writePhotos = [&](const QList<QByteArray>& photos, Person& person) -> bool {
+        for (int k = 0; k < 3; ++k) {
+            if (k >= photos.size()) {
+                person.set(photoField(k), QString());
+                continue;
+            }
+            const QString suffix = PersonVCard::suffixFor(PersonVCard::mediaTypeOf(photos[k]));
+            if (suffix.isEmpty())
+                continue;
+            QDir().mkpath(m_settings.photoFolder);
+            // The picture's name is ours: nothing of the card becomes a path.
+            const QString path = QDir(m_settings.photoFolder)
+                                     .filePath(QStringLiteral("sync-%1-%2.%3")
+                                                   .arg(QDateTime::currentMSecsSinceEpoch())
+                                                   .arg(++pictures)
+                                                   .arg(suffix));
+            if (!FileOps::current().writeFile(path, photos[k]))
+                return false;
+            person.set(photoField(k), path);
+        }
+        return true;
+    };
+
+    ContactStore people(m_db);
+    if (!m_db.beginTransaction()) {
+        finish(false, m_db.lastError());
+        return false;
+    }
+    for (const RemoteCard& remote : cards) {
+        const VCard::ReadResult read = VCard::read(remote.vcard);
+        if (read.cards.isEmpty())
+            return fail(QStringLiteral("サーバーのカード「") + remote.href.toString() +
+                        QStringLiteral("」を読めませんでした。"));
+        const VCard::Card& card = read.cards.first();
+        const QString uid = uidOfCard(card, remote.href);
+        const CardMerge::Fields fields = CardMerge::fieldsOf(card);
+        Person server = fields.person;
+        const std::optional<int> place = placeOf(card);
+        const auto id = SyncState::personOfUid(m_db, uid);
+        if (!id)
+            return fail(id.error());
+
+        if (!*id) {
+            Person person = server;
+            bool defaulted = false;
+            if (person.value(Field::Sex).isNull()) {
+                person.set(Field::Sex, m_settings.newcomerSex);
+                defaulted = true;
+            }
+            if (place) {
+                person.set(Field::Place, *place);
+            } else {
+                person.set(Field::Place, m_settings.newcomerPlace);
+                defaulted = true;
+            }
+            if (!writePhotos(fields.photos, person))
+                return fail(FileOps::current().errorString());
+            // The new person's ID is taken inside the transaction that stores them.
+            const auto newId = people.nextId();
+            if (!newId)
+                return fail(newId.error());
+            if (!*newId)
+                return fail(QStringLiteral("登録できる人数（３２７６７人）に達しているため、"
+                                           "サーバーの人を追加できません。"));
+            DbStatus stored = people.insert(**newId, person, m_settings.today);
+            if (stored)
+                stored = SyncState::adoptUid(m_db, **newId, uid);
+            if (stored)
+                stored = SyncState::recordServerCopy(m_db, **newId, remote.href.toString(),
+                                                     remote.etag, remote.vcard);
+            if (!stored)
+                return fail(stored.error());
+            ++m_summary.receivedNew;
+            if (defaulted)
+                m_summary.newcomers << person.text(Field::NickName);
+            continue;
+        }
+
+        const ContactId here = **id;
+        const auto found = people.person(here);
+        if (!found)
+            return fail(found.error());
+        if (!*found)
+            continue; // gone meanwhile: its deletion goes up
+        Person local = **found;
+        const SyncState::ChangedPerson copy = copies.value(here);
+        Person base = local;
+        QList<QByteArray> basePhotos;
+        if (!copy.serverCard.isEmpty()) {
+            const VCard::ReadResult before = VCard::read(copy.serverCard);
+            if (!before.cards.isEmpty()) {
+                const CardMerge::Fields was = CardMerge::fieldsOf(before.cards.first());
+                base = was.person;
+                basePhotos = was.photos;
+                const std::optional<int> basePlace = placeOf(before.cards.first());
+                base.set(Field::Place,
+                         basePlace ? QVariant(*basePlace) : local.value(Field::Place));
+                if (base.value(Field::Sex).isNull())
+                    base.set(Field::Sex, local.value(Field::Sex));
+            }
+        }
+        // What the card does not say stays as the book has it.
+        server.set(Field::Place, place ? QVariant(*place) : base.value(Field::Place));
+        if (server.value(Field::Sex).isNull())
+            server.set(Field::Sex, base.value(Field::Sex));
+        const CardMerge::Merged merged = CardMerge::threeWay(base, local, server);
+        if (!merged.conflicts.isEmpty()) {
+            // The local version stays and is not sent; the user chooses after the sync.
+            m_conflicted.insert(here);
+            m_summary.conflicts.append({here, local.text(Field::NickName), merged.conflicts});
+            continue;
+        }
+        Person result = merged.person;
+        result.set(Field::Id, QVariant());
+        const bool photosChanged = fields.photos != basePhotos;
+        if (photosChanged && !writePhotos(fields.photos, result))
+            return fail(FileOps::current().errorString());
+        if (merged.localChanged || photosChanged) {
+            if (const DbStatus updated = people.update(here, result, true, m_settings.today);
+                !updated)
+                return fail(updated.error());
+            ++m_summary.receivedChanged;
+        }
+        // Still to be sent when the book had changes the server lacks.
+        const std::optional<qint64> keep =
+            merged.serverChanged ? std::optional<qint64>(-1) : std::nullopt;
+        if (const DbStatus recorded = SyncState::recordServerCopy(
+                m_db, here, remote.href.toString(), remote.etag, remote.vcard, keep);
+            !recorded)
+            return fail(recorded.error());
+    }
+    if (!m_db.commit())
+        return fail(m_db.lastError());
+    return true;
+}
+
+bool SyncEngine::removeHere(const QList<QUrl>& removed)
+{
+    if (removed.isEmpty())
+        return true;
+    const auto known = SyncState::serverCopies(m_db);
+    if (!known) {
+        finish(false, known.error());
+        return false;
+    }
+    if (removed.size() > DeletionsAsked || removed.size() * 10 > known->size()) {
+        if (removed.size() > 1) {
+            finish(false, QStringLiteral("サーバーでは %1 人が削除されています。多すぎるため、"
+                                         "確かめるまで同期を止めました。")
+                              .arg(removed.size()));
+            return false;
+        }
+    }
+    QSet<QString> gone;
+    for (const QUrl& href : removed)
+        gone.insert(hrefKey(href));
+    ContactStore people(m_db);
+    if (!m_db.beginTransaction()) {
+        finish(false, m_db.lastError());
+        return false;
+    }
+    for (const SyncState::ChangedPerson& p : *known) {
+        if (!gone.contains(hrefKey(QUrl(p.href))))
+            continue;
+        DbStatus done = people.remove(p.id);
+        // The server has let it go already.
+        if (done)
+            done = SyncState::forgetDeleted(m_db, p.uid);
+        if (!done)
+            return fail(done.error());
+        ++m_summary.receivedDeleted;
+    }
+    if (!m_db.commit())
+        return fail(m_db.lastError());
+    return true;
+}
+
+void SyncEngine::upload()
+{
+    const auto changed = SyncState::changedPeople(m_db);
+    if (!changed) {
+        finish(false, changed.error());
+        return;
+    }
+    QStringList placeNames;
+    Listing::forEachPlace(m_db, [&](const QString& name, const QString&) { placeNames << name; });
+    ContactStore people(m_db);
+    for (const SyncState::ChangedPerson& p : *changed) {
+        if (m_conflicted.contains(p.id))
+            continue;
+        const auto found = people.person(p.id);
+        if (!found) {
+            finish(false, found.error());
+            return;
+        }
+        if (!*found)
+            continue;
+        QList<QByteArray> photos;
+        for (int k = 0; k < 3; ++k) {
+            const QString path = (*found)->text(photoField(k));
+            if (path.isEmpty())
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                photos << file.readAll();
+        }
+        VCard::Card serverCard;
+        if (!p.serverCard.isEmpty())
+            serverCard = VCard::read(p.serverCard).cards.value(0);
+        VCard::Card card =
+            CardMerge::forUpload(serverCard, **found, photos, placeNames, m_settings.version);
+        bool hasUid = false;
+        for (const VCard::Property& prop : card.properties)
+            hasUid = hasUid || prop.name.compare(u"UID", Qt::CaseInsensitive) == 0;
+        if (!hasUid)
+            card.properties << VCard::Property::makeText(QStringLiteral("UID"), p.uid);
+        const QUrl href = p.href.isEmpty()
+                              ? m_settings.book.resolved(QUrl(p.uid + QStringLiteral(".vcf")))
+                              : m_settings.book.resolved(QUrl(p.href));
+        m_toSend.append({p.id, p.etag, href, p.href, VCard::write({card}, m_settings.version),
+                         p.change, p.href.isEmpty()});
+    }
+    uploadNext();
+}
+
+void SyncEngine::uploadNext()
+{
+    if (m_toSend.isEmpty()) {
+        refreshUploaded();
+        return;
+    }
+    const auto [id, etag, href, knownHref, bytes, change, isNew] = m_toSend.takeFirst();
+    ++m_summary.requests;
+    m_client.put(
+        href, bytes, isNew ? PutCondition::create() : PutCondition::ifMatch(etag),
+        [this, id = id, href = href, change = change, isNew = isNew](DavResult<PutAnswer> put) {
+            if (!put) {
+                // Changed on the server meanwhile: the next sync merges it first.
+                if (put.failure().kind != DavError::PreconditionFailed) {
+                    finish(false, put.failure().message);
+                    return;
+                }
+            } else {
+                m_uploaded.append({id, href, change});
+                ++(isNew ? m_summary.sentNew : m_summary.sentChanged);
+            }
+            uploadNext();
+        });
+}
+
+void SyncEngine::refreshUploaded()
+{
+    if (m_uploaded.isEmpty()) {
+        deleteThere();
+        return;
+    }
+    // The server's version of what was sent, not what was sent: servers rewrite cards.
+    QList<QUrl> hrefs;
+    for (const auto& [id, href, change] : std::as_const(m_uploaded))
+        hrefs << href;
+    m_summary.requests +=
+        int((hrefs.size() + m_client.limits().multigetBatch - 1) / m_client.limits().multigetBatch);
+    m_client.multiget(m_settings.book, hrefs, [this](DavResult<MultigetAnswer> got) {
+        if (!got) {
+            finish(false, got.failure().message);
+            return;
+        }
+        QHash<QString, RemoteCard> byHref;
+        for (const RemoteCard& c : got->cards)
+            byHref.insert(hrefKey(c.href), c);
+        if (!m_db.beginTransaction()) {
+            finish(false, m_db.lastError());
+            return;
+        }
+        for (const auto& [id, href, change] : std::as_const(m_uploaded)) {
+            const RemoteCard c = byHref.value(hrefKey(href));
+            if (c.vcard.isEmpty())
+                continue;
+            if (const DbStatus recorded =
+                    SyncState::recordServerCopy(m_db, id, hrefKey(href), c.etag, c.vcard, change);
+                !recorded) {
+                fail(recorded.error());
+                return;
+            }
+        }
+        if (!m_db.commit()) {
+            fail(m_db.lastError());
+            return;
+        }
+        m_uploaded.clear();
+        deleteThere();
+    });
+}
+
+void SyncEngine::deleteThere()
+{
+    const auto deleted = SyncState::deletedPeople(m_db);
+    if (!deleted) {
+        finish(false, deleted.error());
+        return;
+    }
+    if (deleted->isEmpty()) {
+        finish(true);
+        return;
+    }
+    const SyncState::DeletedPerson first = deleted->first();
+    ++m_summary.requests;
+    m_client.remove(m_settings.book.resolved(QUrl(first.href)), first.etag,
+                    [this, first](DavResult<Removed> removed) {
+                        if (!removed && removed.failure().kind != DavError::NotFound) {
+                            finish(false, removed.failure().message);
+                            return;
+                        }
+                        if (const DbStatus forgot = SyncState::forgetDeleted(m_db, first.uid);
+                            !forgot) {
+                            finish(false, forgot.error());
+                            return;
+                        }
+                        ++m_summary.sentDeleted;
+                        deleteThere();
+                    });
+}
+
+void SyncEngine::finish(bool ok, const QString& error)
+{
+    m_summary.ok = ok;
+    m_summary.error = error;
+    if (m_done) {
+        auto done = std::move(m_done);
+        m_done = nullptr;
+        done(m_summary);
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/ContactId.h"
+#include "exchange/CardMerge.h"
+#include "sync/CardDavClient.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class ContactDb;
+
+// One two-way sync of the book with one address book on a CardDAV server. Only changes travel:
+// the server's since the last sync token (or, without one, by comparing ETags), the book's as
+// marked by its writers. A card from the server is merged field by field with the person here;
+// a field changed on both sides to different values is a conflict that keeps the local value,
+// is not sent, and is listed for the user. What the book has no field for stays on the server's
+// card. Each batch of the server's changes is applied in one transaction, and the sync token
+// only once everything it covers is applied, so that a sync cut off anywhere loses nothing and
+// the next one converges.
+class SyncEngine : public QObject
+{
+    Q_OBJECT
+public:
+    struct Settings {
+        QUrl book;
+        // The version of the cards sent.
+        QString version = QStringLiteral("3.0");
+        // For people whose card gives no sex or names no meeting place of the book.
+        int newcomerSex = 1;
+        QVariant newcomerPlace;
+        // Where pictures that come with cards are written; never a name from the card.
+        QString photoFolder;
+        // The date of changes written here.
+        QString today;
+    };
+
+    struct PersonConflict {
+        ContactId id = 0;
+        QString nickName;
+        QList<CardMerge::Conflict> fields;
+    };
+
+    struct Summary {
+        bool ok = false;
+        QString error; // what failed, for the user
+        int requests = 0;
+        int receivedNew = 0;
+        int receivedChanged = 0;
+        int receivedDeleted = 0;
+        int sentNew = 0;
+        int sentChanged = 0;
+        int sentDeleted = 0;
+        QList<PersonConflict> conflicts;
+        // People from the server given the newcomers' sex or place: to be looked at.
+        QStringList newcomers;
+    };
+
+    SyncEngine(ContactDb& db, CardDavClient& client, Settings settings, QObject* parent = nullptr);
+
+    void run(std::function<void(Summary)> done);
+
+private:
+    struct Known;
+    void fetchChanges();
+    void compareEtags();
+    void download(QList<QUrl> hrefs, QList<QUrl> removed, QString token);
+    bool apply(const QList<RemoteCard>& cards);
+    bool removeHere(const QList<QUrl>& removed);
+    void upload();
+    void uploadNext();
+    void refreshUploaded();
+    void deleteThere();
+    void finish(bool ok, const QString& error = {});
+    bool fail(const QString& error);
+
+    ContactDb& m_db;
+    CardDavClient& m_client;
+    Settings m_settings;
+    std::function<void(Summary)> m_done;
+    Summary m_summary;
+    QString m_token;
+    QSet<ContactId> m_conflicted;
+    QList<std::tuple<ContactId, QUrl, qint64>> m_uploaded;
+    QList<std::tuple<ContactId, QString, QUrl, QString, QByteArray, qint64, bool>> m_toSend;
+};

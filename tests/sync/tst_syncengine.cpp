@@ -1,0 +1,238 @@
+// Two books kept in step through a real CardDAV server (Radicale): what one adds, changes and
+// deletes reaches the other; different fields changed on both sides merge; the same field
+// changed on both is a conflict that loses neither value; what a phone keeps that the book has
+// no field for survives; a sync with nothing changed costs one request.
+#include "RadicaleServer.h"
+#include "TestSupport.h"
+
+#include "core/PersonFields.h"
+#include "db/ContactDb.h"
+#include "db/ContactStore.h"
+#include "sync/CardDavClient.h"
+#include "sync/SyncEngine.h"
+
+#include <QEventLoop>
+#include <QTest>
+
+namespace
+{
+
+// One book: a program folder of its own with its database, and its connection.
+struct Book {
+    std::unique_ptr<AppFixture> fixture;
+    ContactDb db;
+
+    Book()
+    {
+        fixture = std::make_unique<AppFixture>(QDate(2026, 12, 13));
+        fixture->addPlace(1, QStringLiteral("駅前"));
+        fixture->addPlace(2, QStringLiteral("職場"));
+    }
+    bool open() { return db.open(fixture->path(u"Memora.mdb"_qs)) == ContactDb::OpenStatus::Ok; }
+    QList<QVariantList> rows(const QString& columns) const
+    {
+        return fixture->rows(u"SELECT "_qs + columns + u" FROM TB_MstData ORDER BY NickName"_qs);
+    }
+};
+
+} // namespace
+
+class TstSyncEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RadicaleServer> server;
+    QUrl book;
+
+    SyncEngine::Summary sync(Book& b)
+    {
+        CardDavClient client;
+        client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        SyncEngine::Settings settings;
+        settings.book = book;
+        settings.newcomerSex = 0;
+        settings.newcomerPlace = 2;
+        settings.photoFolder = b.fixture->path(u"photos"_qs);
+        settings.today = u"2026/12/13"_qs;
+        SyncEngine engine(b.db, client, settings);
+        SyncEngine::Summary out;
+        QEventLoop loop;
+        engine.run([&](SyncEngine::Summary s) {
+            out = std::move(s);
+            loop.quit();
+        });
+        loop.exec();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        server = std::make_unique<RadicaleServer>();
+        QString error;
+        QVERIFY2(server->start(&error), qPrintable(error));
+        book = server->createAddressBook(u"book"_qs, u"本"_qs, &error);
+        QVERIFY2(book.isValid(), qPrintable(error));
+    }
+    void cleanup() { server.reset(); }
+
+    // Added, changed and deleted on one book, then on the other.
+    void changesTravel()
+    {
+        Book a;
+        Book b;
+        QVERIFY(a.open() && b.open());
+        Person taro;
+        taro.set(Field::NickName, u"たろう"_qs);
+        taro.set(Field::Sex, 1);
+        taro.set(Field::Place, 1);
+        taro.set(Field::Name, u"山田　太郎"_qs);
+        taro.set(Field::Furigana, u"やまだ　たろう"_qs);
+        taro.set(Field::Handy, u"090-1111-2222"_qs);
+        QVERIFY(ContactStore(a.db).insert(1, taro, u"2026/12/01"_qs));
+
+        SyncEngine::Summary s = sync(a);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.sentNew, 1);
+        s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.receivedNew, 1);
+        QCOMPARE(b.rows(u"NickName, Sex, ContactPositionCD, Name, Furigana, Handy"_qs),
+                 (QList<QVariantList>{{u"たろう"_qs, 1, 1, u"山田　太郎"_qs, u"やまだ　たろう"_qs,
+                                       u"090-1111-2222"_qs}}));
+
+        // Nothing changed: one request.
+        s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.requests, 1);
+
+        // Changed on B, and the place renamed there: A follows.
+        const ContactId onB = b.fixture->scalar(u"SELECT ID FROM TB_MstData"_qs).toLongLong();
+        Person changed = **ContactStore(b.db).person(onB);
+        changed.set(Field::Handy, u"070-3333-4444"_qs);
+        changed.set(Field::Place, 2);
+        QVERIFY(ContactStore(b.db).update(onB, changed, true, u"2026/12/13"_qs));
+        s = sync(b);
+        QVERIFY2(s.ok && s.sentChanged == 1, qPrintable(s.error));
+        s = sync(a);
+        QVERIFY2(s.ok && s.receivedChanged == 1, qPrintable(s.error));
+        QCOMPARE(a.rows(u"NickName, ContactPositionCD, Handy"_qs),
+                 (QList<QVariantList>{{u"たろう"_qs, 2, u"070-3333-4444"_qs}}));
+
+        // Deleted on A: gone on B.
+        QVERIFY(ContactStore(a.db).remove(1));
+        s = sync(a);
+        QVERIFY2(s.ok && s.sentDeleted == 1, qPrintable(s.error));
+        s = sync(b);
+        QVERIFY2(s.ok && s.receivedDeleted == 1, qPrintable(s.error));
+        QCOMPARE(b.rows(u"NickName"_qs), QList<QVariantList>{});
+    }
+
+    // Different fields changed on both books merge; the same field changed on both is a
+    // conflict: each book keeps its own value, the server keeps the first one sent, and the
+    // conflict names both.
+    void mergeAndConflict()
+    {
+        Book a;
+        Book b;
+        QVERIFY(a.open() && b.open());
+        Person p;
+        p.set(Field::NickName, u"はな"_qs);
+        p.set(Field::Sex, 0);
+        p.set(Field::Place, 1);
+        p.set(Field::Tel, u"03-1111-2222"_qs);
+        p.set(Field::MailAddress, u"hana@example.jp"_qs);
+        QVERIFY(ContactStore(a.db).insert(1, p, u"2026/12/01"_qs));
+        QVERIFY(sync(a).ok);
+        QVERIFY(sync(b).ok);
+        const ContactId onB = b.fixture->scalar(u"SELECT ID FROM TB_MstData"_qs).toLongLong();
+
+        Person onA = **ContactStore(a.db).person(1);
+        onA.set(Field::Tel, u"03-9999-0000"_qs);
+        onA.set(Field::Bikou, u"Aで書いた"_qs);
+        QVERIFY(ContactStore(a.db).update(1, onA, true, u"2026/12/13"_qs));
+        Person onBPerson = **ContactStore(b.db).person(onB);
+        onBPerson.set(Field::MailAddress, u"hana@example.net"_qs);
+        onBPerson.set(Field::Bikou, u"Bで書いた"_qs);
+        QVERIFY(ContactStore(b.db).update(onB, onBPerson, true, u"2026/12/13"_qs));
+
+        QVERIFY(sync(a).ok);
+        const SyncEngine::Summary s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.conflicts.size(), 1);
+        QCOMPARE(s.conflicts[0].nickName, u"はな"_qs);
+        QCOMPARE(s.conflicts[0].fields.size(), 1);
+        QCOMPARE(s.conflicts[0].fields[0].field, Field::Bikou);
+        QCOMPARE(s.conflicts[0].fields[0].local, u"Bで書いた"_qs);
+        QCOMPARE(s.conflicts[0].fields[0].server, u"Aで書いた"_qs);
+        // B keeps its own version whole until the user chooses.
+        QCOMPARE(
+            b.rows(u"Tel, MailAddress, Bikou"_qs),
+            (QList<QVariantList>{{u"03-1111-2222"_qs, u"hana@example.net"_qs, u"Bで書いた"_qs}}));
+        QCOMPARE(
+            a.rows(u"Tel, MailAddress, Bikou"_qs),
+            (QList<QVariantList>{{u"03-9999-0000"_qs, u"hana@example.jp"_qs, u"Aで書いた"_qs}}));
+
+        // Without the conflicting field, the two changes merge: B takes A's number, A B's mail.
+        onBPerson.set(Field::Bikou, u"Aで書いた"_qs);
+        QVERIFY(ContactStore(b.db).update(onB, onBPerson, true, u"2026/12/13"_qs));
+        QVERIFY(sync(b).ok);
+        QVERIFY(sync(a).ok);
+        const QList<QVariantList> merged{
+            {u"03-9999-0000"_qs, u"hana@example.net"_qs, u"Aで書いた"_qs}};
+        QCOMPARE(b.rows(u"Tel, MailAddress, Bikou"_qs), merged);
+        QCOMPARE(a.rows(u"Tel, MailAddress, Bikou"_qs), merged);
+    }
+
+    // A card another client put on the server, with what the book has no field for: after the
+    // book changes the person, the server's card still holds all of it.
+    void phoneFieldsSurvive()
+    {
+        Book b;
+        QVERIFY(b.open());
+        CardDavClient phone;
+        phone.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        const QByteArray card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nFN:鈴木 一郎\r\n"
+            "N:鈴木;一郎;;;\r\nTEL;TYPE=CELL:090-1111-2222\r\n"
+            "TEL;TYPE=FAX:03-1111-2223\r\nEMAIL:a@example.jp\r\n"
+            "EMAIL:b@example.jp\r\nEMAIL:c@example.jp\r\nORG:株式会社サンプル\r\n"
+            "CATEGORIES:友達\r\nEND:VCARD\r\n";
+        QEventLoop loop;
+        bool put = false;
+        phone.put(book.resolved(QUrl(u"phone-1.vcf"_qs)), card, PutCondition::create(),
+                  [&](DavResult<PutAnswer> r) {
+                      put = r.ok();
+                      loop.quit();
+                  });
+        loop.exec();
+        QVERIFY(put);
+
+        SyncEngine::Summary s = sync(b);
+        QVERIFY2(s.ok && s.receivedNew == 1, qPrintable(s.error));
+        // No sex and no place of the book on the card: the newcomers' choices, listed.
+        QCOMPARE(s.newcomers, QStringList{u"一郎"_qs});
+        QCOMPARE(b.rows(u"NickName, Sex, ContactPositionCD, Handy, MailAddress, MailAddress2"_qs),
+                 (QList<QVariantList>{{u"一郎"_qs, 0, 2, u"090-1111-2222"_qs, u"a@example.jp"_qs,
+                                       u"b@example.jp"_qs}}));
+
+        const ContactId id = b.fixture->scalar(u"SELECT ID FROM TB_MstData"_qs).toLongLong();
+        Person p = **ContactStore(b.db).person(id);
+        p.set(Field::Handy, u"080-5555-6666"_qs);
+        QVERIFY(ContactStore(b.db).update(id, p, true, u"2026/12/13"_qs));
+        s = sync(b);
+        QVERIFY2(s.ok && s.sentChanged == 1, qPrintable(s.error));
+        const QString stored = QString::fromUtf8(server->storedCard(u"book"_qs, u"phone-1.vcf"_qs));
+        for (const QString& kept : {u"TEL;TYPE=FAX:03-1111-2223"_qs, u"EMAIL:c@example.jp"_qs,
+                                    u"ORG:株式会社サンプル"_qs, u"UID:phone-1"_qs})
+            QVERIFY2(stored.contains(kept), qPrintable(stored));
+        QVERIFY2(stored.contains(u"080-5555-6666"_qs) && !stored.contains(u"090-1111-2222"_qs),
+                 qPrintable(stored));
+        QVERIFY2(stored.contains(u"友達"_qs) && stored.contains(u"職場"_qs), qPrintable(stored));
+    }
+};
+
+QTEST_MAIN(TstSyncEngine)
+#include "tst_syncengine.moc"
