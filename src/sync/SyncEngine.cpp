@@ -5,6 +5,7 @@
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
 #include "db/Listing.h"
+#include "db/PeopleImport.h"
 #include "db/SyncState.h"
 #include "exchange/PersonVCard.h"
 #include "exchange/VCard.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace
@@ -145,8 +147,50 @@ void SyncEngine::compareEtags()
     });
 }
 
+bool SyncEngine::guarded(const QList<QUrl>& hrefs, const QList<QUrl>& removed)
+{
+    const auto known = SyncState::serverCopies(m_db);
+    const auto room = PeopleImport::room(m_db);
+    const auto toSend = SyncState::changedPeople(m_db);
+    if (!known || !room || !toSend) {
+        finish(false, !known ? known.error() : !room ? room.error() : toSend.error());
+        return false;
+    }
+    const int people = 32767 - *room;
+    Guard guard;
+    guard.firstSync = known->isEmpty() && m_token.isEmpty() && !hrefs.isEmpty() && people > 0;
+    guard.fromServer = int(hrefs.size());
+    guard.deletedHere = int(removed.size());
+    guard.toServer = int(toSend->size());
+    const bool manyDeletions =
+        guard.deletedHere > DeletionsAsked || guard.deletedHere * 10 > std::max(people, 1);
+    if (!guard.firstSync && !(manyDeletions && guard.deletedHere > 0))
+        return true;
+    if (!m_settings.confirm || !m_settings.confirm(guard)) {
+        finish(false, QStringLiteral("同期を取りやめました。アドレス帳は元のままです。"));
+        return false;
+    }
+    // A copy of the book of its own, never over the user's one backup.
+    const QString copy =
+        QFileInfo(m_db.path())
+            .dir()
+            .filePath(
+                QStringLiteral("Memora.sync-%1.mdb")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    if (!m_db.compactInto(copy)) {
+        finish(false, QStringLiteral("同期の前にアドレス帳の写しを作れませんでした。\n") +
+                          m_db.lastError());
+        return false;
+    }
+    QFile::setPermissions(copy, QFile::permissions(m_db.path()));
+    m_summary.safetyCopy = copy;
+    return true;
+}
+
 void SyncEngine::download(QList<QUrl> hrefs, QList<QUrl> removed, QString token)
 {
+    if (!guarded(hrefs, removed))
+        return;
     const auto applyRest = [this, removed, token] {
         if (!removeHere(removed))
             return;
@@ -352,14 +396,6 @@ bool SyncEngine::removeHere(const QList<QUrl>& removed)
     if (!known) {
         finish(false, known.error());
         return false;
-    }
-    if (removed.size() > DeletionsAsked || removed.size() * 10 > known->size()) {
-        if (removed.size() > 1) {
-            finish(false, QStringLiteral("サーバーでは %1 人が削除されています。多すぎるため、"
-                                         "確かめるまで同期を止めました。")
-                              .arg(removed.size()));
-            return false;
-        }
     }
     QSet<QString> gone;
     for (const QUrl& href : removed)

@@ -25,6 +25,16 @@ class SyncEngine : public QObject
 {
     Q_OBJECT
 public:
+    // What a sync is about to do, for the user to allow: asked before the first sync with an
+    // address book that already holds people while the book holds some, and before deleting
+    // more than 20 people or a tenth of the book.
+    struct Guard {
+        bool firstSync = false;
+        int fromServer = 0;  // cards new or changed on the server
+        int deletedHere = 0; // people the server no longer has
+        int toServer = 0;    // people of the book to send
+    };
+
     struct Settings {
         QUrl book;
         // The version of the cards sent.
@@ -36,6 +46,8 @@ public:
         QString photoFolder;
         // The date of changes written here.
         QString today;
+        // Answers a guard; without it such a sync stops and changes nothing.
+        std::function<bool(const Guard&)> confirm;
     };
 
     struct PersonConflict {
@@ -57,6 +69,8 @@ public:
         QList<PersonConflict> conflicts;
         // People from the server given the newcomers' sex or place: to be looked at.
         QStringList newcomers;
+        // The copy of the book made before a guarded sync, beside the database.
+        QString safetyCopy;
     };
 
     SyncEngine(ContactDb& db, CardDavClient& client, Settings settings, QObject* parent = nullptr);
@@ -67,6 +81,7 @@ private:
     struct Known;
     void fetchChanges();
     void compareEtags();
+    bool guarded(const QList<QUrl>& hrefs, const QList<QUrl>& removed);
     void download(QList<QUrl> hrefs, QList<QUrl> removed, QString token);
     bool apply(const QList<RemoteCard>& cards);
     bool removeHere(const QList<QUrl>& removed);

@@ -11,7 +11,10 @@
 #include "sync/CardDavClient.h"
 #include "sync/SyncEngine.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace
@@ -44,6 +47,10 @@ class TstSyncEngine : public QObject
     std::unique_ptr<RadicaleServer> server;
     QUrl book;
 
+    // What the guard asked, and what it answers.
+    QList<SyncEngine::Guard> asked;
+    bool allow = true;
+
     SyncEngine::Summary sync(Book& b)
     {
         CardDavClient client;
@@ -54,6 +61,10 @@ class TstSyncEngine : public QObject
         settings.newcomerPlace = 2;
         settings.photoFolder = b.fixture->path(u"photos"_qs);
         settings.today = u"2026/12/13"_qs;
+        settings.confirm = [this](const SyncEngine::Guard& g) {
+            asked << g;
+            return allow;
+        };
         SyncEngine engine(b.db, client, settings);
         SyncEngine::Summary out;
         QEventLoop loop;
@@ -76,7 +87,12 @@ private slots:
         book = server->createAddressBook(u"book"_qs, u"本"_qs, &error);
         QVERIFY2(book.isValid(), qPrintable(error));
     }
-    void cleanup() { server.reset(); }
+    void cleanup()
+    {
+        server.reset();
+        asked.clear();
+        allow = true;
+    }
 
     // Added, changed and deleted on one book, then on the other.
     void changesTravel()
@@ -184,6 +200,79 @@ private slots:
             {u"03-9999-0000"_qs, u"hana@example.net"_qs, u"Aで書いた"_qs}};
         QCOMPARE(b.rows(u"Tel, MailAddress, Bikou"_qs), merged);
         QCOMPARE(a.rows(u"Tel, MailAddress, Bikou"_qs), merged);
+    }
+
+    // The first sync of a book that holds people with an address book that holds cards, and a
+    // sync that would delete many people, ask first: a refusal changes nothing; an approval
+    // makes a copy of the book beside it first, never over Memora.bak.
+    void guards()
+    {
+        Book a;
+        Book b;
+        QVERIFY(a.open() && b.open());
+        for (const auto& [id, nick] : {std::pair{1, u"あ"_qs}, std::pair{2, u"い"_qs}}) {
+            Person p;
+            p.set(Field::NickName, nick);
+            p.set(Field::Sex, 1);
+            p.set(Field::Place, 1);
+            QVERIFY(ContactStore(a.db).insert(qint16(id), p, u"2026/12/01"_qs));
+        }
+        Person u;
+        u.set(Field::NickName, u"う"_qs);
+        u.set(Field::Sex, 0);
+        u.set(Field::Place, 1);
+        QVERIFY(ContactStore(b.db).insert(1, u, u"2026/12/01"_qs));
+        QVERIFY(sync(a).ok);
+        QCOMPARE(asked.size(), 0); // the address book was empty
+
+        allow = false;
+        SyncEngine::Summary s = sync(b);
+        QVERIFY(!s.ok);
+        QCOMPARE(s.error, u"同期を取りやめました。アドレス帳は元のままです。"_qs);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].firstSync);
+        QCOMPARE(asked[0].fromServer, 2);
+        QCOMPARE(asked[0].toServer, 1);
+        QCOMPARE(b.rows(u"NickName"_qs), (QList<QVariantList>{{u"う"_qs}}));
+
+        allow = true;
+        s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(b.rows(u"NickName"_qs), (QList<QVariantList>{{u"あ"_qs}, {u"い"_qs}, {u"う"_qs}}));
+        QVERIFY(QFileInfo(s.safetyCopy).dir() ==
+                QFileInfo(b.fixture->path(u"Memora.mdb"_qs)).dir());
+        QVERIFY(QFileInfo(s.safetyCopy).fileName().startsWith(u"Memora.sync-"_qs));
+        QCOMPARE(QFile::permissions(s.safetyCopy),
+                 QFile::permissions(b.fixture->path(u"Memora.mdb"_qs)));
+        {
+            ContactDb copy;
+            QCOMPARE(copy.open(s.safetyCopy), ContactDb::OpenStatus::Ok);
+            QCOMPARE(ContactStore(copy).everybody()->size(), 1); // the book as it was
+        }
+
+        // The address book emptied on the server: not taken as "delete everyone" unasked.
+        CardDavClient other;
+        other.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        QEventLoop loop;
+        QList<CardEtag> cards;
+        other.listEtags(book, [&](DavResult<QList<CardEtag>> r) {
+            if (r)
+                cards = *r;
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(cards.size(), 3);
+        for (const CardEtag& c : cards) {
+            other.remove(c.href, c.etag, [&](DavResult<Removed>) { loop.quit(); });
+            loop.exec();
+        }
+        asked.clear();
+        allow = false;
+        s = sync(b);
+        QVERIFY(!s.ok);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].deletedHere, 3);
+        QCOMPARE(b.rows(u"NickName"_qs).size(), 3);
     }
 
     // A card another client put on the server, with what the book has no field for: after the
