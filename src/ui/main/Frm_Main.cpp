@@ -26,6 +26,7 @@
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
 #include "ui/readings/Frm_Readings.h"
+#include "ui/sync/Frm_SyncAccount.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -141,6 +142,10 @@ void Frm_Main::buildWindow()
         named(Mnu_Setting->addAction(QStringLiteral("vCardの書き出し...")), "Mnu_ExportVCard");
     connect(Mnu_Import, &QAction::triggered, this, &Frm_Main::Mnu_Import_Click);
     connect(Mnu_ExportVCard, &QAction::triggered, this, &Frm_Main::Mnu_ExportVCard_Click);
+    Mnu_Setting->addSeparator();
+    Mnu_SyncAccount =
+        named(Mnu_Setting->addAction(QStringLiteral("同期の設定...")), "Mnu_SyncAccount");
+    connect(Mnu_SyncAccount, &QAction::triggered, this, &Frm_Main::Mnu_SyncAccount_Click);
     // The list's own view: its order, and the people whose birthday is coming.
     Mnu_View = named(menuBar()->addMenu(QStringLiteral("表示")), "Mnu_View");
     Mnu_OrderByNickname =
@@ -839,6 +844,15 @@ void Frm_Main::Mnu_ExportVCard_Click()
     exporter.exec();
 }
 
+void Frm_Main::Mnu_SyncAccount_Click()
+{
+    // The account's password and the server's copy of the book: locked like the maintenance.
+    if (isLocked())
+        return;
+    Frm_SyncAccount account(m_state, m_settings, this);
+    account.exec();
+}
+
 void Frm_Main::Mnu_About_Click()
 {
     Frm_About about(m_state, this, this);
@@ -943,6 +957,7 @@ void Frm_Main::LockMainWindow()
     Mnu_Readings->setEnabled(false);
     Mnu_Import->setEnabled(false);
     Mnu_ExportVCard->setEnabled(false);
+    Mnu_SyncAccount->setEnabled(false);
     Cmb_ContactPosition->setEnabled(false);
     // The meeting-place manager lists and deletes everybody: it is locked too.
     Cmd_ContactPosition->setEnabled(false);
@@ -960,6 +975,7 @@ void Frm_Main::UnlockMainWindow()
     Mnu_Readings->setEnabled(true);
     Mnu_Import->setEnabled(true);
     Mnu_ExportVCard->setEnabled(true);
+    Mnu_SyncAccount->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     Cmd_ContactPosition->setEnabled(true);
     setListViewsEnabled(true);

@@ -139,6 +139,7 @@ public:
     QAction* Mnu_Readings = nullptr;
     QAction* Mnu_Import = nullptr;
     QAction* Mnu_ExportVCard = nullptr;
+    QAction* Mnu_SyncAccount = nullptr;
     QAction* Mnu_About = nullptr;
     QMenu* Mnu_Data = nullptr;
     QAction* Mnu_Ins = nullptr;
@@ -161,6 +162,7 @@ public slots:
     void Mnu_Readings_Click();
     void Mnu_Import_Click();
     void Mnu_ExportVCard_Click();
+    void Mnu_SyncAccount_Click();
     void Mnu_About_Click();
     void Cmd_ContactPosition_Click();
     void Cmd_Sec_Click();
