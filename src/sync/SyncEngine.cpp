@@ -61,6 +61,7 @@ void SyncEngine::run(std::function<void(Summary)> done)
     m_done = std::move(done);
     m_summary = Summary{};
     m_conflicted.clear();
+    m_retried.clear();
     m_uploaded.clear();
     m_toSend.clear();
     // People an earlier version added or deleted are caught up first.
@@ -423,21 +424,27 @@ bool SyncEngine::removeHere(const QList<QUrl>& removed)
 
 void SyncEngine::upload()
 {
+    if (queueUploads())
+        uploadNext();
+}
+
+bool SyncEngine::queueUploads(std::optional<ContactId> only)
+{
     const auto changed = SyncState::changedPeople(m_db);
     if (!changed) {
         finish(false, changed.error());
-        return;
+        return false;
     }
     QStringList placeNames;
     Listing::forEachPlace(m_db, [&](const QString& name, const QString&) { placeNames << name; });
     ContactStore people(m_db);
     for (const SyncState::ChangedPerson& p : *changed) {
-        if (m_conflicted.contains(p.id))
+        if (m_conflicted.contains(p.id) || (only && p.id != *only))
             continue;
         const auto found = people.person(p.id);
         if (!found) {
             finish(false, found.error());
-            return;
+            return false;
         }
         if (!*found)
             continue;
@@ -463,10 +470,15 @@ void SyncEngine::upload()
         const QUrl href = p.href.isEmpty()
                               ? m_settings.book.resolved(QUrl(p.uid + QStringLiteral(".vcf")))
                               : m_settings.book.resolved(QUrl(p.href));
-        m_toSend.append({p.id, p.etag, href, p.href, VCard::write({card}, m_settings.version),
-                         p.change, p.href.isEmpty()});
+        const auto item =
+            std::make_tuple(p.id, p.etag, href, p.href, VCard::write({card}, m_settings.version),
+                            p.change, p.href.isEmpty());
+        if (only)
+            m_toSend.prepend(item);
+        else
+            m_toSend.append(item);
     }
-    uploadNext();
+    return true;
 }
 
 void SyncEngine::uploadNext()
@@ -481,9 +493,25 @@ void SyncEngine::uploadNext()
         href, bytes, isNew ? PutCondition::create() : PutCondition::ifMatch(etag),
         [this, id = id, href = href, change = change, isNew = isNew](DavResult<PutAnswer> put) {
             if (!put) {
-                // Changed on the server meanwhile: the next sync merges it first.
                 if (put.failure().kind != DavError::PreconditionFailed) {
                     finish(false, put.failure().message);
+                    return;
+                }
+                // Changed on the server meanwhile: its card is fetched and merged, and the
+                // person sent once more over it. A second refusal waits for the next sync.
+                if (!m_retried.contains(id)) {
+                    m_retried.insert(id);
+                    ++m_summary.requests;
+                    m_client.multiget(m_settings.book, {href},
+                                      [this, id](DavResult<MultigetAnswer> got) {
+                                          if (!got) {
+                                              finish(false, got.failure().message);
+                                              return;
+                                          }
+                                          if (!apply(got->cards) || !queueUploads(id))
+                                              return;
+                                          uploadNext();
+                                      });
                     return;
                 }
             } else {

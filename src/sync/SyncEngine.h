@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class ContactDb;
 
@@ -86,6 +87,8 @@ private:
     bool apply(const QList<RemoteCard>& cards);
     bool removeHere(const QList<QUrl>& removed);
     void upload();
+    // Puts the changed people (or only this one, first) in the queue of cards to send.
+    bool queueUploads(std::optional<ContactId> only = std::nullopt);
     void uploadNext();
     void refreshUploaded();
     void deleteThere();
@@ -99,6 +102,7 @@ private:
     Summary m_summary;
     QString m_token;
     QSet<ContactId> m_conflicted;
+    QSet<ContactId> m_retried;
     QList<std::tuple<ContactId, QUrl, qint64>> m_uploaded;
     QList<std::tuple<ContactId, QString, QUrl, QString, QByteArray, qint64, bool>> m_toSend;
 };

@@ -8,6 +8,7 @@
 #include "core/PersonFields.h"
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
+#include "db/SyncState.h"
 #include "sync/CardDavClient.h"
 #include "sync/SyncEngine.h"
 
@@ -273,6 +274,68 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].deletedHere, 3);
         QCOMPARE(b.rows(u"NickName"_qs).size(), 3);
+    }
+
+    // The card changed on the server between the look at the changes and the upload: the
+    // server refuses the stale version (412), the card is fetched and merged, and the person
+    // sent once more; both changes end up on the server and in the book.
+    void changedMeanwhile()
+    {
+        Book b;
+        QVERIFY(b.open());
+        Person p;
+        p.set(Field::NickName, u"じろう"_qs);
+        p.set(Field::Sex, 1);
+        p.set(Field::Place, 1);
+        p.set(Field::Tel, u"03-1111-2222"_qs);
+        p.set(Field::MailAddress, u"jiro@example.jp"_qs);
+        QVERIFY(ContactStore(b.db).insert(1, p, u"2026/12/01"_qs));
+        QVERIFY(sync(b).ok);
+
+        // Another client changes the mail address on the server.
+        CardDavClient other;
+        other.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        QEventLoop loop;
+        QList<CardEtag> cards;
+        other.listEtags(book, [&](DavResult<QList<CardEtag>> r) {
+            if (r)
+                cards = *r;
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(cards.size(), 1);
+        QByteArray card = server->storedCard(u"book"_qs, cards[0].href.fileName());
+        card.replace("jiro@example.jp", "jiro@example.net");
+        bool put = false;
+        other.put(cards[0].href, card, PutCondition::ifMatch(cards[0].etag),
+                  [&](DavResult<PutAnswer> r) {
+                      put = r.ok();
+                      loop.quit();
+                  });
+        loop.exec();
+        QVERIFY(put);
+        // The book looked at the changes after that one, as if it had come meanwhile.
+        QString latest;
+        other.syncCollection(book, QString(), [&](DavResult<SyncChanges> r) {
+            if (r)
+                latest = r->token;
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(SyncState::setSyncToken(b.db, latest));
+
+        Person changed = **ContactStore(b.db).person(1);
+        changed.set(Field::Tel, u"03-9999-8888"_qs);
+        QVERIFY(ContactStore(b.db).update(1, changed, true, u"2026/12/13"_qs));
+        const SyncEngine::Summary s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.sentChanged, 1);
+        QCOMPARE(b.rows(u"Tel, MailAddress"_qs),
+                 (QList<QVariantList>{{u"03-9999-8888"_qs, u"jiro@example.net"_qs}}));
+        const QString stored =
+            QString::fromUtf8(server->storedCard(u"book"_qs, cards[0].href.fileName()));
+        QVERIFY2(stored.contains(u"03-9999-8888"_qs) && stored.contains(u"jiro@example.net"_qs),
+                 qPrintable(stored));
     }
 
     // A card another client put on the server, with what the book has no field for: after the
