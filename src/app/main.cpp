@@ -1,4 +1,5 @@
 #include "app/StartUp.h"
+#include "app/SyncCommand.h"
 #include "core/Settings.h"
 #include "ui/AppState.h"
 #include "ui/main/Frm_Main.h"
@@ -50,6 +51,15 @@ private:
 
 int main(int argc, char** argv)
 {
+    // A sync from a timer or a script needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArrayView(argv[i]) == "--sync") {
+            QCoreApplication app(argc, argv);
+            QCoreApplication::setApplicationName(SettingsStore::applicationName());
+            return runSyncCommand(QCoreApplication::arguments());
+        }
+    }
+
     QApplication app(argc, argv);
     applyJapaneseUiFont();
     QApplication::setApplicationName(SettingsStore::applicationName());

@@ -1,0 +1,121 @@
+// `pipora --sync` as a timer or a script runs it: no window, the password from a file only its
+// owner can read, the exit status and the message on standard error.
+#include "RadicaleServer.h"
+#include "TestSupport.h"
+
+#include "core/Settings.h"
+#include "sync/CardDavClient.h"
+#include "ui/sync/SyncAccount.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+
+class TstSyncCli : public QObject
+{
+    Q_OBJECT
+
+    struct Ran {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    // The program copied into a folder of its own with the book beside it (portable), run
+    // with the fixture's settings.
+    Ran runSync(AppFixture& f, const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_qs, f.path(u"config"_qs));
+        env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
+        env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        p.setProcessEnvironment(env);
+        p.start(program, QStringList{u"--sync"_qs} + arguments);
+        if (!p.waitForFinished(-1))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private slots:
+    void syncWithoutAWindow()
+    {
+        if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        RadicaleServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QUrl book = server.createAddressBook(u"book"_qs, u"本"_qs, &error);
+        QVERIFY2(book.isValid(), qPrintable(error));
+
+        AppFixture f;
+        f.addPlace(1, u"駅前"_qs);
+        f.addContact({.id = 1, .nickName = u"たろう"_qs, .sex = 1, .place = 1});
+        SyncAccount account;
+        account.server = server.root().toString();
+        account.user = RadicaleServer::user();
+        account.book = book.toString();
+        SettingsStore settings;
+        QVERIFY(account.write(settings));
+
+        QTemporaryDir bin;
+        const QString program = bin.filePath(u"pipora"_qs);
+        QVERIFY(QFile::copy(QStringLiteral(PIPORA_PROGRAM), program));
+        QVERIFY(QFile::copy(f.path(u"Memora.mdb"_qs), bin.filePath(u"Memora.mdb"_qs)));
+
+        const QString secret = bin.filePath(u"password"_qs);
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RadicaleServer::password().toUtf8() + "\n");
+        file.close();
+
+        // A file others can read is refused.
+        QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        Ran ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QCOMPARE(ran.code, 1);
+        QCOMPARE(ran.err, u"ピポラ帳: パスワードのファイル「"_qs + secret +
+                              u"」は持ち主だけが読めるようにしてください（chmod 600）。\n"_qs);
+
+        // A wrong password: the server's refusal, nothing changed.
+        const QString wrong = bin.filePath(u"wrong"_qs);
+        QFile bad(wrong);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not-the-password\n");
+        bad.close();
+        QFile::setPermissions(wrong, QFile::ReadOwner | QFile::WriteOwner);
+        ran = runSync(f, program, {u"--password-file"_qs, wrong});
+        QCOMPARE(ran.code, 1);
+        QVERIFY2(ran.err.contains(u"ユーザー名かパスワードが違います"_qs), qPrintable(ran.err));
+
+        QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+        ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QVERIFY2(ran.code == 0, qPrintable(ran.err));
+        QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 1、変更 0、削除 0\n"_qs);
+        CardDavClient client;
+        client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        QEventLoop loop;
+        int cards = -1;
+        client.listEtags(book, [&](DavResult<QList<CardEtag>> r) {
+            cards = r ? int(r->size()) : -1;
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(cards, 1);
+
+        // While the window holds the book, the command stays out.
+        QLockFile held(bin.filePath(u"Memora.mdb.lock"_qs));
+        QVERIFY(held.tryLock(0));
+        ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QCOMPARE(ran.code, 1);
+        QCOMPARE(ran.err,
+                 u"ピポラ帳: ピポラ帳が開いているため同期できません。ウィンドウの「同期する」"
+                 "を使うか、閉じてからもう一度実行してください。\n"_qs);
+    }
+};
+
+QTEST_MAIN(TstSyncCli)
+#include "tst_synccli.moc"
