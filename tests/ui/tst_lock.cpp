@@ -53,6 +53,7 @@ class TstLock : public QObject
                 w->Mnu_Import->isEnabled(),
                 w->Mnu_ExportVCard->isEnabled(),
                 w->Mnu_SyncAccount->isEnabled(),
+                w->Mnu_Sync->isEnabled(),
                 w->Cmb_ContactPosition->isEnabled(),
                 w->Cmd_ContactPosition->isEnabled()};
     }
@@ -80,7 +81,7 @@ private slots:
         // Started locked; unlock first.
         f->dialogs.answerInput(QStringLiteral("pw"));
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(9, true));
+        QCOMPARE(governed(), QList<bool>(10, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         const QString question = QStringLiteral(
@@ -89,12 +90,12 @@ private slots:
         w->Cmd_Sec->click();
         verifyBox(f->dialogs.boxes.last(), question, QMessageBox::Warning,
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        QCOMPARE(governed(), QList<bool>(9, true));
+        QCOMPARE(governed(), QList<bool>(10, true));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02a.ico"))));
 
         f->dialogs.answer(QMessageBox::Yes);
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(9, false));
+        QCOMPARE(governed(), QList<bool>(10, false));
         QCOMPARE(f->state.SecurityLocked, qint16(-1));
         QCOMPARE(buttonImage(w->Cmd_Sec), iconFileImage(f->path(QStringLiteral("Secur02b.ico"))));
         QVERIFY(w->Cmd_Exit->isEnabled() && w->Mnu_About->isEnabled() && w->Cmd_Sec->isEnabled());
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(prompt.caption, QStringLiteral("ピポラ帳　Ver2.00"));
         QCOMPARE(prompt.text,
                  QStringLiteral("セキュリティを解除します。パスワードを入力して下さい。"));
-        QCOMPARE(governed(), QList<bool>(9, unlocks));
+        QCOMPARE(governed(), QList<bool>(10, unlocks));
         if (!unlocks) {
             verifyBox(f->dialogs.boxes.value(1), QStringLiteral("パスワードが違います！"),
                       QMessageBox::Warning);
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(Password::verify(QStringLiteral("clear text"), stored));
         f->dialogs.answerInput(QStringLiteral("clear text"));
         w->Cmd_Sec->click();
-        QCOMPARE(governed(), QList<bool>(9, true));
+        QCOMPARE(governed(), QList<bool>(10, true));
     }
 
     void copyButtons_data()

@@ -11,8 +11,11 @@
 #include "db/Listing.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "platform/SecretStore.h"
 #include "platform/Twips.h"
 #include "platform/UiFont.h"
+#include "sync/CardDavClient.h"
+#include "sync/SyncEngine.h"
 #include "ui/AppState.h"
 #include "ui/Artwork.h"
 #include "ui/about/Frm_About.h"
@@ -27,6 +30,7 @@
 #include "ui/preferences/Frm_Set.h"
 #include "ui/readings/Frm_Readings.h"
 #include "ui/sync/Frm_SyncAccount.h"
+#include "ui/sync/SyncAccount.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -146,6 +150,9 @@ void Frm_Main::buildWindow()
     Mnu_SyncAccount =
         named(Mnu_Setting->addAction(QStringLiteral("同期の設定...")), "Mnu_SyncAccount");
     connect(Mnu_SyncAccount, &QAction::triggered, this, &Frm_Main::Mnu_SyncAccount_Click);
+    Mnu_Sync = named(Mnu_Setting->addAction(QStringLiteral("同期する")), "Mnu_Sync");
+    Mnu_Sync->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(Mnu_Sync, &QAction::triggered, this, &Frm_Main::Mnu_Sync_Click);
     // The list's own view: its order, and the people whose birthday is coming.
     Mnu_View = named(menuBar()->addMenu(QStringLiteral("表示")), "Mnu_View");
     Mnu_OrderByNickname =
@@ -853,6 +860,120 @@ void Frm_Main::Mnu_SyncAccount_Click()
     account.exec();
 }
 
+namespace
+{
+
+// What a guarded sync is about to do, for the user to allow.
+QString syncQuestion(const SyncEngine::Guard& guard)
+{
+    const QString what =
+        guard.firstSync
+            ? QStringLiteral("このアドレス帳をサーバーのアドレス帳と初めて同期します。"
+                             "両方の人が一つにまとめられます。")
+            : QStringLiteral("サーバーで多くの人が削除されています。同期するとこのアドレス帳"
+                             "からも削除されます。");
+    return what + QStringLiteral("\n\nサーバーから受け取る人: %1 人\n"
+                                 "このアドレス帳から削除する人: %2 人\n"
+                                 "サーバーへ送る人: %3 人\n\n"
+                                 "同期の前にアドレス帳の写しを作ります。同期しますか？")
+                      .arg(guard.fromServer)
+                      .arg(guard.deletedHere)
+                      .arg(guard.toServer);
+}
+
+QString syncReport(const SyncEngine::Summary& s)
+{
+    QString text = QStringLiteral("同期しました。\n\n"
+                                  "受け取った人: 新しい人 %1 人、変わった人 %2 人、削除 %3 人\n"
+                                  "送った人: 新しい人 %4 人、変わった人 %5 人、削除 %6 人")
+                       .arg(s.receivedNew)
+                       .arg(s.receivedChanged)
+                       .arg(s.receivedDeleted)
+                       .arg(s.sentNew)
+                       .arg(s.sentChanged)
+                       .arg(s.sentDeleted);
+    if (!s.conflicts.isEmpty())
+        text += QStringLiteral("\n\nこのパソコンとサーバーの両方で変えられた人: %1 人"
+                               "（どちらの値にするかを次の画面で選んでください）")
+                    .arg(s.conflicts.size());
+    if (!s.newcomers.isEmpty())
+        text += QStringLiteral("\n\n性別か出会った場所が書かれていなかったため、"
+                               "同期の設定の値にした人: ") +
+                s.newcomers.join(QStringLiteral("、"));
+    if (!s.safetyCopy.isEmpty())
+        text += QStringLiteral("\n\n同期の前のアドレス帳の写し: ") +
+                QDir::toNativeSeparators(s.safetyCopy);
+    return text;
+}
+
+} // namespace
+
+void Frm_Main::Mnu_Sync_Click()
+{
+    // The server's copy of the book is everybody's data: locked like the account itself.
+    if (isLocked() || !m_state.ContactDb || m_sync)
+        return;
+    const SyncAccount account = SyncAccount::read(m_settings);
+    const QUrl book(account.book);
+    if (account.server.isEmpty() || account.book.isEmpty() || !book.isValid()) {
+        Dialogs::notice(this,
+                        QStringLiteral("同期するアドレス帳が設定されていません。\n"
+                                       "設定メニューの「同期の設定...」で設定してください。"),
+                        Dialogs::Icon::Information);
+        return;
+    }
+    QString password = SecretStore::read(SyncAccount::passwordKey()).value_or(QString());
+    if (password.isEmpty())
+        password = m_syncPassword;
+    if (password.isEmpty()) {
+        const std::optional<QString> typed =
+            Dialogs::input(this, QStringLiteral("同期のパスワードを入力して下さい。"), true);
+        if (!typed || typed->isEmpty())
+            return;
+        m_syncPassword = *typed;
+        password = *typed;
+    }
+
+    // The client goes with the engine.
+    auto* client = new CardDavClient;
+    client->setCredentials(account.user, password);
+    client->setAcceptedCertificate(account.acceptedCertificate);
+    SyncEngine::Settings settings;
+    settings.book = book;
+    settings.newcomerSex = account.sex;
+    bool placeOk = false;
+    const int place = account.placeCode.toInt(&placeOk);
+    settings.newcomerPlace = placeOk ? QVariant(place) : QVariant();
+    settings.photoFolder =
+        QFileInfo(m_state.ContactDb->path()).dir().filePath(QStringLiteral("photos"));
+    settings.today = Clock::todayText();
+    settings.confirm = [this](const SyncEngine::Guard& guard) {
+        const BusyCursor::Suspend normal;
+        return Dialogs::askYesNo(this, syncQuestion(guard), Dialogs::Icon::Warning,
+                                 Dialogs::Answer::No);
+    };
+    m_sync = new SyncEngine(*m_state.ContactDb, *client, settings, this);
+    client->setParent(m_sync);
+    SyncEngine* engine = m_sync;
+    BusyCursor::on();
+    engine->run([this, engine](SyncEngine::Summary summary) {
+        // The engine is still in its own call: it goes once that has returned.
+        engine->deleteLater();
+        BusyCursor::off();
+        peopleChanged();
+        FillContactList(m_state.SexFilter, selectedPlaceCode());
+        // A person the server deleted leaves the card empty.
+        if (m_cardId)
+            ShowContactCard(*m_cardId);
+        if (summary.ok)
+            Dialogs::notice(this, syncReport(summary), Dialogs::Icon::Information);
+        else
+            Dialogs::notice(this, QStringLiteral("同期できませんでした。\n") + summary.error);
+        m_sync = nullptr;
+        emit syncEnded();
+    });
+}
+
 void Frm_Main::Mnu_About_Click()
 {
     Frm_About about(m_state, this, this);
@@ -958,6 +1079,7 @@ void Frm_Main::LockMainWindow()
     Mnu_Import->setEnabled(false);
     Mnu_ExportVCard->setEnabled(false);
     Mnu_SyncAccount->setEnabled(false);
+    Mnu_Sync->setEnabled(false);
     Cmb_ContactPosition->setEnabled(false);
     // The meeting-place manager lists and deletes everybody: it is locked too.
     Cmd_ContactPosition->setEnabled(false);
@@ -976,6 +1098,7 @@ void Frm_Main::UnlockMainWindow()
     Mnu_Import->setEnabled(true);
     Mnu_ExportVCard->setEnabled(true);
     Mnu_SyncAccount->setEnabled(true);
+    Mnu_Sync->setEnabled(true);
     Cmb_ContactPosition->setEnabled(true);
     Cmd_ContactPosition->setEnabled(true);
     setListViewsEnabled(true);
@@ -1011,6 +1134,9 @@ void Frm_Main::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A sync still under way stops before the book closes, between two of its steps: what it
+    // applied is committed, and the next sync goes on from there.
+    delete m_sync;
     // The position is stored as 16-bit twips; a window far off the screen is clamped.
     auto clamp16 = [](int px) {
         const double twips = std::round(Twips::fromPx(px));

@@ -28,6 +28,7 @@ class Frm_R;
 class Frm_ContactPosition;
 class Frm_Disk;
 class Frm_Set;
+class SyncEngine;
 
 // The program's main window: the filtered list of people on the left, the card of the
 // selected person on the right and below.
@@ -140,6 +141,7 @@ public:
     QAction* Mnu_Import = nullptr;
     QAction* Mnu_ExportVCard = nullptr;
     QAction* Mnu_SyncAccount = nullptr;
+    QAction* Mnu_Sync = nullptr;
     QAction* Mnu_About = nullptr;
     QMenu* Mnu_Data = nullptr;
     QAction* Mnu_Ins = nullptr;
@@ -163,6 +165,8 @@ public slots:
     void Mnu_Import_Click();
     void Mnu_ExportVCard_Click();
     void Mnu_SyncAccount_Click();
+    // Syncs the book with the account's address book; the window stays usable meanwhile.
+    void Mnu_Sync_Click();
     void Mnu_About_Click();
     void Cmd_ContactPosition_Click();
     void Cmd_Sec_Click();
@@ -171,6 +175,10 @@ public slots:
     void Cmd_Index_Click(int section);
     void Mnu_Order_Click(Listing::ListOrder order);
     void Mnu_Birthdays_Click();
+
+signals:
+    // A sync asked for from the menu has ended and its results were shown.
+    void syncEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -219,4 +227,8 @@ private:
     QPointer<Frm_Birthdays> m_birthdays;
     // The address label the left button went down on, so that only a click starts a program.
     QLabel* m_pressedLabel = nullptr;
+    // The sync under way, if any; one at a time.
+    QPointer<SyncEngine> m_sync;
+    // The password typed for the sync when the secret store holds none: kept for this run.
+    QString m_syncPassword;
 };

@@ -1,0 +1,304 @@
+// 同期する in the main window as a person uses it: Ctrl+Shift+S with the account set up, against
+// a real CardDAV server (Radicale). What the book sends reaches another book through the server;
+// the summary box says what travelled; the password is asked once when none is kept; without
+// an account the box says where to set it up; locked, the key does nothing.
+#include "../sync/RadicaleServer.h"
+#include "TestSupport.h"
+
+#include "core/Password.h"
+#include "db/ContactDb.h"
+#include "db/ContactStore.h"
+#include "platform/BusyCursor.h"
+#include "platform/SecretStore.h"
+#include "sync/CardDavClient.h"
+#include "sync/SyncEngine.h"
+#include "ui/main/ContactList.h"
+#include "ui/main/Frm_Main.h"
+#include "ui/sync/SyncAccount.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+// Another book syncing with the same address book: a copy of the fixture's database (with its
+// places) in a folder of its own, synced through the engine directly.
+struct OtherBook {
+    QTemporaryDir dir;
+    ContactDb db;
+
+    bool open(const QString& from)
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("Memora.mdb"));
+        return QFile::copy(from, path) && db.open(path) == ContactDb::OpenStatus::Ok;
+    }
+
+    SyncEngine::Summary sync(const QUrl& book)
+    {
+        CardDavClient client;
+        client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        SyncEngine::Settings settings;
+        settings.book = book;
+        settings.photoFolder = QDir(dir.path()).filePath(QStringLiteral("photos"));
+        settings.today = QStringLiteral("2026/12/13");
+        settings.confirm = [](const SyncEngine::Guard&) { return true; };
+        SyncEngine engine(db, client, settings);
+        SyncEngine::Summary out;
+        QEventLoop loop;
+        engine.run([&](SyncEngine::Summary s) {
+            out = std::move(s);
+            loop.quit();
+        });
+        loop.exec();
+        return out;
+    }
+};
+
+QString summaryText(int receivedNew, int receivedChanged, int receivedDeleted, int sentNew,
+                    int sentChanged, int sentDeleted)
+{
+    return QStringLiteral("同期しました。\n\n"
+                          "受け取った人: 新しい人 %1 人、変わった人 %2 人、削除 %3 人\n"
+                          "送った人: 新しい人 %4 人、変わった人 %5 人、削除 %6 人")
+        .arg(receivedNew)
+        .arg(receivedChanged)
+        .arg(receivedDeleted)
+        .arg(sentNew)
+        .arg(sentChanged)
+        .arg(sentDeleted);
+}
+
+const QString PasswordPrompt = QStringLiteral("同期のパスワードを入力して下さい。");
+
+} // namespace
+
+class TstSyncRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RadicaleServer> m_server;
+    QString m_missing;
+    int m_books = 0;
+    QUrl m_book;
+    std::unique_ptr<AppFixture> f;
+    Frm_Main* w = nullptr;
+
+    void start()
+    {
+        w = f->start();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+
+    // The account as 同期の設定 stores it, and the password in the secret store.
+    void setAccount()
+    {
+        SyncAccount account;
+        account.server = m_server->root().toString();
+        account.user = RadicaleServer::user();
+        account.book = m_book.toString();
+        account.bookName = QStringLiteral("本");
+        QVERIFY(account.write(f->settings));
+        SecretStore::write(SyncAccount::passwordKey(), RadicaleServer::password());
+    }
+
+    // Ctrl+Shift+S, and the event loop until the sync has ended and its results were shown.
+    void pressSync()
+    {
+        bool ended = false;
+        QEventLoop loop;
+        const auto connection = connect(w, &Frm_Main::syncEnded, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!ended)
+            loop.exec();
+        disconnect(connection);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_missing = RadicaleServer::missing();
+        if (!m_missing.isEmpty())
+            return;
+        m_server = std::make_unique<RadicaleServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+    void init()
+    {
+        f = std::make_unique<AppFixture>();
+        f->addPlace(1, QStringLiteral("駅前"));
+        f->addPlace(2, QStringLiteral("会社"));
+        SecretStore::remove(SyncAccount::passwordKey());
+        if (!m_server)
+            return;
+        // An address book of its own for each test.
+        QString error;
+        m_book = m_server->createAddressBook(QStringLiteral("book%1").arg(++m_books),
+                                             QStringLiteral("本"), &error);
+        QVERIFY2(m_book.isValid(), qPrintable(error));
+    }
+    void cleanup()
+    {
+        verifyNothingLeftOver(*f);
+        f.reset();
+        w = nullptr;
+        QVERIFY(!BusyCursor::isOn());
+    }
+
+    // A person of the book reaches another book through the server; the password is taken
+    // from the secret store, or asked once (masked) and kept for this run.
+    void sendsAPersonAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("password kept in the secret store") << true;
+        QTest::newRow("password asked") << false;
+    }
+    void sendsAPersonAndSaysSo()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        QFETCH(bool, kept);
+        OtherBook other;
+        QVERIFY(other.open(f->path(QStringLiteral("Memora.mdb"))));
+        ContactRow taro;
+        taro.id = 1;
+        taro.nickName = QStringLiteral("たろう");
+        taro.name = QStringLiteral("山田　太郎");
+        f->addContact(taro);
+        setAccount();
+        if (!kept) {
+            SecretStore::remove(SyncAccount::passwordKey());
+            f->dialogs.answerInput(RadicaleServer::password());
+        }
+        f->dialogs.answer(QMessageBox::Ok);
+        start();
+        pressSync();
+
+        const int asked = kept ? 0 : 1;
+        QCOMPARE(f->dialogs.boxes.size(), asked + 1);
+        if (!kept) {
+            QVERIFY(f->dialogs.boxes[0].isInput);
+            QVERIFY(f->dialogs.boxes[0].masked);
+            QCOMPARE(f->dialogs.boxes[0].text, PasswordPrompt);
+        }
+        verifyBox(f->dialogs.boxes[asked], summaryText(0, 0, 0, 1, 0, 0), QMessageBox::Information);
+
+        const SyncEngine::Summary there = other.sync(m_book);
+        QVERIFY2(there.ok, qPrintable(there.error));
+        QCOMPARE(there.receivedNew, 1);
+        const auto people = ContactStore(other.db).person(1);
+        QVERIFY(people && *people);
+        QCOMPARE((*people)->text(Field::NickName), QStringLiteral("たろう"));
+        QCOMPARE((*people)->text(Field::Name), QStringLiteral("山田　太郎"));
+
+        // A second sync asks no more: nothing to send, nothing received.
+        f->dialogs.answer(QMessageBox::Ok);
+        pressSync();
+        QCOMPARE(f->dialogs.boxes.size(), asked + 2);
+        verifyBox(f->dialogs.boxes[asked + 1], summaryText(0, 0, 0, 0, 0, 0),
+                  QMessageBox::Information);
+    }
+
+    // What another book sent comes into the list.
+    void receivesAPersonIntoTheList()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        OtherBook other;
+        QVERIFY(other.open(f->path(QStringLiteral("Memora.mdb"))));
+        Person ken;
+        ken.set(Field::NickName, QStringLiteral("けん"));
+        ken.set(Field::Sex, 1);
+        ken.set(Field::Place, 2);
+        QVERIFY(ContactStore(other.db).insert(1, ken, QStringLiteral("2026/12/01")));
+        QVERIFY(other.sync(m_book).ok);
+        setAccount();
+        f->dialogs.answer(QMessageBox::Ok);
+        start();
+        QCOMPARE(listTexts(w->Lst_Name), QStringList());
+        pressSync();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], summaryText(1, 0, 0, 0, 0, 0), QMessageBox::Information);
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("けん")});
+    }
+
+    // The server refuses the password: its message, and nothing changed.
+    void wrongPasswordSaysWhy()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        setAccount();
+        SecretStore::write(SyncAccount::passwordKey(), QStringLiteral("kagi-1357"));
+        f->dialogs.answer(QMessageBox::Ok);
+        start();
+        pressSync();
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("同期できませんでした。\n変更の取得に失敗しました。"
+                                 "ユーザー名かパスワードが違います。"),
+                  QMessageBox::Warning);
+    }
+
+    void withoutAnAccountSaysWhereToSetItUp()
+    {
+        f->dialogs.answer(QMessageBox::Ok);
+        start();
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0],
+                  QStringLiteral("同期するアドレス帳が設定されていません。\n"
+                                 "設定メニューの「同期の設定...」で設定してください。"),
+                  QMessageBox::Information);
+        QVERIFY(!BusyCursor::isOn());
+    }
+
+    // Locked, the key starts nothing: no box, no busy pointer, nothing on the server.
+    void lockedSyncsNothing()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Seq"), QStringLiteral("-1"));
+        f->setSetting(QStringLiteral("Security"), QStringLiteral("Pass"),
+                      Password::hash(QStringLiteral("pw")));
+        OtherBook other;
+        QVERIFY(other.open(f->path(QStringLiteral("Memora.mdb"))));
+        ContactRow taro;
+        taro.nickName = QStringLiteral("たろう");
+        f->addContact(taro);
+        setAccount();
+        start();
+        QCOMPARE(f->state.SecurityLocked, qint16(-1));
+        QVERIFY(!w->Mnu_Sync->isEnabled());
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(f->dialogs.boxes.size(), 0);
+        QVERIFY(!BusyCursor::isOn());
+        const SyncEngine::Summary there = other.sync(m_book);
+        QVERIFY2(there.ok, qPrintable(there.error));
+        QCOMPARE(there.receivedNew, 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // No session bus: the secret store keeps the password in this run's memory.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QApplication app(argc, argv);
+    TstSyncRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_syncrun.moc"
