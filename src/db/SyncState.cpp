@@ -227,7 +227,11 @@ DbStatus ensureUids(ContactDb& db)
     return Done{};
 }
 
-DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db)
+namespace
+{
+
+// The rows of TB_SyncPerson that `where` picks, in the order of their IDs.
+DbResult<QList<ChangedPerson>> syncRows(ContactDb& db, const QString& where)
 {
     const DbResult<bool> setUp = isSetUp(db);
     if (!setUp)
@@ -237,7 +241,8 @@ DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db)
         return people;
     ResultSet rs = db.query(
         QStringLiteral("SELECT ID , UID , Href , ETag , ServerCard , Changed FROM TB_SyncPerson "
-                       "WHERE Changed <> 0 ORDER BY ID"));
+                       "WHERE ") +
+        where + QStringLiteral(" ORDER BY ID"));
     while (rs.next()) {
         people.append({.id = rs.integer(0),
                        .uid = rs.string(1),
@@ -251,28 +256,16 @@ DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db)
     return people;
 }
 
+} // namespace
+
+DbResult<QList<ChangedPerson>> changedPeople(ContactDb& db)
+{
+    return syncRows(db, QStringLiteral("Changed <> 0"));
+}
+
 DbResult<QList<ChangedPerson>> serverCopies(ContactDb& db)
 {
-    const DbResult<bool> setUp = isSetUp(db);
-    if (!setUp)
-        return DbFailure{setUp.error()};
-    QList<ChangedPerson> people;
-    if (!*setUp)
-        return people;
-    ResultSet rs = db.query(
-        QStringLiteral("SELECT ID , UID , Href , ETag , ServerCard , Changed FROM TB_SyncPerson "
-                       "WHERE Href IS NOT NULL AND Href <> '' ORDER BY ID"));
-    while (rs.next()) {
-        people.append({.id = rs.integer(0),
-                       .uid = rs.string(1),
-                       .href = rs.string(2),
-                       .etag = rs.string(3),
-                       .serverCard = rs.value(4).toByteArray(),
-                       .change = rs.integer(5)});
-    }
-    if (!rs.ok())
-        return DbFailure{rs.errorText()};
-    return people;
+    return syncRows(db, QStringLiteral("Href IS NOT NULL AND Href <> ''"));
 }
 
 DbResult<QList<DeletedPerson>> deletedPeople(ContactDb& db)

@@ -93,27 +93,35 @@ void SyncEngine::fetchChanges()
             finish(false, changes.failure().message);
             return;
         }
-        const auto known = SyncState::serverCopies(m_db);
-        if (!known) {
-            finish(false, known.error());
+        const auto etags = knownEtags();
+        if (!etags)
             return;
-        }
-        QHash<QString, QString> etags;
-        for (const SyncState::ChangedPerson& p : *known)
-            etags.insert(hrefKey(QUrl(p.href)), p.etag);
         QList<QUrl> fetch;
         for (const CardEtag& c : changes->changed) {
             // What this program sent last time comes back with the ETag it already has.
-            if (etags.value(hrefKey(c.href)) != c.etag)
+            if (etags->value(hrefKey(c.href)) != c.etag)
                 fetch << c.href;
         }
         QList<QUrl> removed;
         for (const QUrl& href : changes->removed) {
-            if (etags.contains(hrefKey(href)))
+            if (etags->contains(hrefKey(href)))
                 removed << href;
         }
         download(fetch, removed, changes->token);
     });
+}
+
+std::optional<QHash<QString, QString>> SyncEngine::knownEtags()
+{
+    const auto known = SyncState::serverCopies(m_db);
+    if (!known) {
+        finish(false, known.error());
+        return std::nullopt;
+    }
+    QHash<QString, QString> etags;
+    for (const SyncState::ChangedPerson& p : *known)
+        etags.insert(hrefKey(QUrl(p.href)), p.etag);
+    return etags;
 }
 
 void SyncEngine::compareEtags()
@@ -124,25 +132,20 @@ void SyncEngine::compareEtags()
             finish(false, listing.failure().message);
             return;
         }
-        const auto known = SyncState::serverCopies(m_db);
-        if (!known) {
-            finish(false, known.error());
+        const auto etags = knownEtags();
+        if (!etags)
             return;
-        }
-        QHash<QString, QString> etags;
-        for (const SyncState::ChangedPerson& p : *known)
-            etags.insert(hrefKey(QUrl(p.href)), p.etag);
         QList<QUrl> fetch;
         QSet<QString> there;
         for (const CardEtag& c : *listing) {
             there.insert(hrefKey(c.href));
-            if (etags.value(hrefKey(c.href)) != c.etag)
+            if (etags->value(hrefKey(c.href)) != c.etag)
                 fetch << c.href;
         }
         QList<QUrl> removed;
-        for (const SyncState::ChangedPerson& p : *known) {
-            if (!there.contains(hrefKey(QUrl(p.href))))
-                removed << m_settings.book.resolved(QUrl(p.href));
+        for (auto it = etags->cbegin(); it != etags->cend(); ++it) {
+            if (!there.contains(it.key()))
+                removed << m_settings.book.resolved(QUrl(it.key()));
         }
         download(fetch, removed, QString());
     });

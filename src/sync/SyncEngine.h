@@ -4,6 +4,7 @@
 #include "exchange/CardMerge.h"
 #include "sync/CardDavClient.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -82,6 +83,9 @@ private:
     struct Known;
     void fetchChanges();
     void compareEtags();
+    // The ETag of every card the server had at the last sync, by its path; nothing (and the
+    // sync ended) when they cannot be read.
+    std::optional<QHash<QString, QString>> knownEtags();
     bool guarded(const QList<QUrl>& hrefs, const QList<QUrl>& removed);
     void download(QList<QUrl> hrefs, QList<QUrl> removed, QString token);
     bool apply(const QList<RemoteCard>& cards);
