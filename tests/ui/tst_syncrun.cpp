@@ -14,12 +14,17 @@
 #include "sync/SyncEngine.h"
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
+#include "ui/sync/Frm_SyncConflicts.h"
 #include "ui/sync/SyncAccount.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +78,31 @@ QString summaryText(int receivedNew, int receivedChanged, int receivedDeleted, i
         .arg(sentDeleted);
 }
 
+template <typename T> T* control(QWidget* window, const QString& name)
+{
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+// The table's rows: person, field, the book's value, the server's value.
+QList<QStringList> conflictRows(QWidget* d)
+{
+    auto* table = control<QTableWidget>(d, QStringLiteral("Tbl_SyncConflicts"));
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 4; ++column)
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        rows << cells;
+    }
+    return rows;
+}
+
+const QString ConflictLine = QStringLiteral("\n\nこのパソコンとサーバーの両方で変えられた人: 1 人"
+                                            "（どちらの値にするかを次の画面で選んでください）");
+
 const QString PasswordPrompt = QStringLiteral("同期のパスワードを入力して下さい。");
 
 } // namespace
@@ -117,6 +147,9 @@ class TstSyncRun : public QObject
             ended = true;
             loop.quit();
         });
+        // The key goes to the active window: a window closed just before hands it back.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         if (!ended)
             loop.exec();
@@ -230,6 +263,102 @@ private slots:
         QCOMPARE(f->dialogs.boxes.size(), 1);
         verifyBox(f->dialogs.boxes[0], summaryText(1, 0, 0, 0, 0, 0), QMessageBox::Information);
         QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("けん")});
+    }
+
+    // The same field changed here and on the server: the window shows both values; the
+    // server's chosen by clicks and OK stores it, キャンセル leaves the conflict for the next
+    // sync, which shows it again.
+    void conflictIsTheUsersChoice_data()
+    {
+        QTest::addColumn<QString>("choice"); // server, cancel
+        QTest::addColumn<QString>("kept");   // the book's note afterwards
+        QTest::addColumn<QString>("next");   // the summary of the sync after
+        QTest::newRow("the server's value") << "server"
+                                            << "向こうで書いた" << summaryText(0, 0, 0, 0, 0, 0);
+        QTest::newRow("cancelled")
+            << "cancel"
+            << "ここで書いた" << summaryText(0, 0, 0, 0, 0, 0) + ConflictLine;
+    }
+    void conflictIsTheUsersChoice()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        QFETCH(QString, choice);
+        QFETCH(QString, kept);
+        QFETCH(QString, next);
+        OtherBook other;
+        QVERIFY(other.open(f->path(QStringLiteral("Memora.mdb"))));
+        Person hana;
+        hana.set(Field::NickName, QStringLiteral("はな"));
+        hana.set(Field::Sex, 1);
+        hana.set(Field::Place, 1);
+        hana.set(Field::Tel, QStringLiteral("03-1111-2222"));
+        QVERIFY(ContactStore(other.db).insert(1, hana, QStringLiteral("2026/12/01")));
+        QVERIFY(other.sync(m_book).ok);
+        setAccount();
+        f->dialogs.answer(QMessageBox::Ok);
+        start();
+        pressSync();
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{QStringLiteral("はな")});
+
+        hana.set(Field::Bikou, QStringLiteral("向こうで書いた"));
+        QVERIFY(ContactStore(other.db).update(1, hana, true, QStringLiteral("2026/12/13")));
+        QVERIFY(other.sync(m_book).ok);
+        const ContactId here = f->scalar(QStringLiteral("SELECT ID FROM TB_MstData")).toLongLong();
+        ContactStore book(*f->state.ContactDb);
+        Person mine = **book.person(here);
+        mine.set(Field::Bikou, QStringLiteral("ここで書いた"));
+        mine.set(Field::Id, QVariant());
+        QVERIFY(book.update(here, mine, true, QStringLiteral("2026/12/13")));
+
+        const QList<QStringList> shown{{QStringLiteral("はな"), QStringLiteral("備考"),
+                                        QStringLiteral("ここで書いた"),
+                                        QStringLiteral("向こうで書いた")}};
+        f->dialogs.answer(QMessageBox::Ok);
+        whenOpens<Frm_SyncConflicts>([&](Frm_SyncConflicts* d) {
+            const auto closeAnyway = qScopeGuard([d] { d->close(); });
+            QCOMPARE(conflictRows(d), shown);
+            auto* local = control<QRadioButton>(d, QStringLiteral("Op_SyncLocal0"));
+            auto* server = control<QRadioButton>(d, QStringLiteral("Op_SyncServer0"));
+            QCOMPARE(local->text(), QStringLiteral("このパソコンの値"));
+            QCOMPARE(server->text(), QStringLiteral("サーバーの値"));
+            // Nothing chosen for the user.
+            QVERIFY(!local->isChecked() && !server->isChecked());
+            if (choice == u"server") {
+                QTest::mouseClick(server, Qt::LeftButton, {}, QPoint(8, server->height() / 2));
+                QVERIFY(server->isChecked());
+                QVERIFY(!local->isChecked());
+                QTest::mouseClick(control<QPushButton>(d, QStringLiteral("Cmd_OK")),
+                                  Qt::LeftButton);
+            } else {
+                QTest::mouseClick(control<QPushButton>(d, QStringLiteral("Cmd_Cancel")),
+                                  Qt::LeftButton);
+            }
+        });
+        pressSync();
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[1], summaryText(0, 0, 0, 0, 0, 0) + ConflictLine,
+                  QMessageBox::Information);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT Bikou FROM TB_MstData")).toString(), kept);
+
+        // The next sync: after a choice the two agree, and the other book has the value kept;
+        // cancelled, the conflict is there again.
+        f->dialogs.answer(QMessageBox::Ok);
+        if (choice == u"cancel") {
+            whenOpens<Frm_SyncConflicts>([&](Frm_SyncConflicts* d) {
+                const auto closeAnyway = qScopeGuard([d] { d->close(); });
+                QCOMPARE(conflictRows(d), shown);
+                QTest::keyClick(d, Qt::Key_Escape);
+            });
+        }
+        pressSync();
+        QCOMPARE(f->dialogs.boxes.size(), 3);
+        verifyBox(f->dialogs.boxes[2], next, QMessageBox::Information);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT Bikou FROM TB_MstData")).toString(), kept);
+        if (choice == u"server") {
+            QVERIFY(other.sync(m_book).ok);
+            QCOMPARE((*ContactStore(other.db).person(1))->text(Field::Bikou), kept);
+        }
     }
 
     // The server refuses the password: its message, and nothing changed.

@@ -30,6 +30,7 @@
 #include "ui/preferences/Frm_Set.h"
 #include "ui/readings/Frm_Readings.h"
 #include "ui/sync/Frm_SyncAccount.h"
+#include "ui/sync/Frm_SyncConflicts.h"
 #include "ui/sync/SyncAccount.h"
 
 #include <QActionGroup>
@@ -970,6 +971,19 @@ void Frm_Main::Mnu_Sync_Click()
         else
             Dialogs::notice(this, QStringLiteral("同期できませんでした。\n") + summary.error);
         m_sync = nullptr;
+        // Nothing is decided for the user: the conflicts wait for their choice, or for the
+        // next sync.
+        if (!summary.conflicts.isEmpty() && m_state.ContactDb) {
+            Frm_SyncConflicts conflicts(*m_state.ContactDb, summary.conflicts, Clock::todayText(),
+                                        this);
+            connect(&conflicts, &Frm_SyncConflicts::peopleChanged, this, [this] {
+                peopleChanged();
+                FillContactList(m_state.SexFilter, selectedPlaceCode());
+                if (m_cardId)
+                    ShowContactCard(*m_cardId);
+            });
+            conflicts.exec();
+        }
         emit syncEnded();
     });
 }
