@@ -365,7 +365,10 @@ bool SyncEngine::apply(const QList<RemoteCard>& cards)
         if (!merged.conflicts.isEmpty()) {
             // The local version stays and is not sent; the user chooses after the sync.
             m_conflicted.insert(here);
-            m_summary.conflicts.append({here, local.text(Field::NickName), merged.conflicts});
+            Person both = merged.person;
+            both.set(Field::Id, QVariant());
+            m_summary.conflicts.append({here, local.text(Field::NickName), merged.conflicts, both,
+                                        remote.href.toString(), remote.etag, remote.vcard});
             continue;
         }
         Person result = merged.person;
@@ -465,6 +468,18 @@ bool SyncEngine::queueUploads(std::optional<ContactId> only)
             serverCard = VCard::read(p.serverCard).cards.value(0);
         VCard::Card card =
             CardMerge::forUpload(serverCard, **found, photos, placeNames, m_settings.version);
+        // Nothing of the book's differs from the server's card: nothing to send.
+        if (!p.href.isEmpty() && !serverCard.properties.isEmpty() &&
+            VCard::write({card}, m_settings.version) ==
+                VCard::write({serverCard}, m_settings.version)) {
+            if (const DbStatus settled =
+                    SyncState::recordServerCopy(m_db, p.id, p.href, p.etag, p.serverCard, p.change);
+                !settled) {
+                finish(false, settled.error());
+                return false;
+            }
+            continue;
+        }
         bool hasUid = false;
         for (const VCard::Property& prop : card.properties)
             hasUid = hasUid || prop.name.compare(u"UID", Qt::CaseInsensitive) == 0;

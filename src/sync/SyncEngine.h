@@ -56,6 +56,13 @@ public:
         ContactId id = 0;
         QString nickName;
         QList<CardMerge::Conflict> fields;
+        // The person with the changes that did not conflict merged in and the book's values in
+        // the conflicting fields, and the server's card they were merged with: what the
+        // user's choice is stored over, so that neither side's other changes are lost.
+        Person merged;
+        QString href;
+        QString etag;
+        QByteArray card;
     };
 
     struct Summary {

@@ -270,11 +270,13 @@ private slots:
     // sync, which shows it again.
     void conflictIsTheUsersChoice_data()
     {
-        QTest::addColumn<QString>("choice"); // server, cancel
+        QTest::addColumn<QString>("choice"); // server, local, cancel
         QTest::addColumn<QString>("kept");   // the book's note afterwards
         QTest::addColumn<QString>("next");   // the summary of the sync after
         QTest::newRow("the server's value") << "server"
                                             << "向こうで書いた" << summaryText(0, 0, 0, 0, 0, 0);
+        QTest::newRow("the book's value") << "local"
+                                          << "ここで書いた" << summaryText(0, 0, 0, 0, 1, 0);
         QTest::newRow("cancelled")
             << "cancel"
             << "ここで書いた" << summaryText(0, 0, 0, 0, 0, 0) + ConflictLine;
@@ -324,10 +326,11 @@ private slots:
             QCOMPARE(server->text(), QStringLiteral("サーバーの値"));
             // Nothing chosen for the user.
             QVERIFY(!local->isChecked() && !server->isChecked());
-            if (choice == u"server") {
-                QTest::mouseClick(server, Qt::LeftButton, {}, QPoint(8, server->height() / 2));
-                QVERIFY(server->isChecked());
-                QVERIFY(!local->isChecked());
+            if (choice == u"server" || choice == u"local") {
+                QRadioButton* chosen = choice == u"server" ? server : local;
+                QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(8, chosen->height() / 2));
+                QVERIFY(chosen->isChecked());
+                QVERIFY(!(choice == u"server" ? local : server)->isChecked());
                 QTest::mouseClick(control<QPushButton>(d, QStringLiteral("Cmd_OK")),
                                   Qt::LeftButton);
             } else {
@@ -355,7 +358,7 @@ private slots:
         QCOMPARE(f->dialogs.boxes.size(), 3);
         verifyBox(f->dialogs.boxes[2], next, QMessageBox::Information);
         QCOMPARE(f->scalar(QStringLiteral("SELECT Bikou FROM TB_MstData")).toString(), kept);
-        if (choice == u"server") {
+        if (choice != u"cancel") {
             QVERIFY(other.sync(m_book).ok);
             QCOMPARE((*ContactStore(other.db).person(1))->text(Field::Bikou), kept);
         }

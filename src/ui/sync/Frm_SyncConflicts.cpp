@@ -148,31 +148,31 @@ void Frm_SyncConflicts::Cmd_OK_Click()
     for (int n = 0; n < m_conflicts.size(); ++n) {
         const SyncEngine::PersonConflict& conflict = m_conflicts[n];
         const int chosen = m_choices[n]->checkedId();
-        DbStatus done = Done{};
-        if (chosen == Server) {
-            const auto found = people.person(conflict.id);
-            if (!found) {
-                done = DbFailure{found.error()};
-            } else if (*found) {
-                // The server's values for the conflicting fields; the rest stays merged as the
-                // book has it, and the mark of the update sends the person whole next time.
-                Person person = **found;
-                for (const CardMerge::Conflict& c : conflict.fields) {
-                    const bool number = QByteArray(fieldInfo(c.field).type) == "INTEGER";
-                    person.set(c.field, number ? (c.server.isEmpty() ? QVariant()
-                                                                     : QVariant(c.server.toInt()))
-                                               : QVariant(c.server));
-                }
-                person.set(Field::Id, QVariant());
-                done = people.update(conflict.id, person, true, m_today);
-            }
-        } else if (chosen == Local) {
-            // The book's version goes over the server's at the next sync.
-            done = SyncState::markChanged(m_db, conflict.id);
-        } else {
+        if (chosen != Server && chosen != Local)
             continue;
+        // The merged person (the other side's changes that did not conflict are in it), with
+        // the chosen side's values in the conflicting fields; the server's card it was merged
+        // with becomes the one the next sync sends over, so nothing of either side is lost.
+        Person person = conflict.merged;
+        if (chosen == Server) {
+            for (const CardMerge::Conflict& c : conflict.fields) {
+                const bool number = QByteArray(fieldInfo(c.field).type) == "INTEGER";
+                person.set(c.field,
+                           number ? (c.server.isEmpty() ? QVariant() : QVariant(c.server.toInt()))
+                                  : QVariant(c.server));
+            }
         }
+        DbStatus done =
+            m_db.beginTransaction() ? DbStatus(Done{}) : DbStatus(DbFailure{m_db.lastError()});
+        if (done)
+            done = people.update(conflict.id, person, true, m_today);
+        if (done)
+            done = SyncState::recordServerCopy(m_db, conflict.id, conflict.href, conflict.etag,
+                                               conflict.card, std::optional<qint64>(-1));
+        if (done && !m_db.commit())
+            done = DbFailure{m_db.lastError()};
         if (!done) {
+            m_db.rollback();
             if (changed)
                 emit peopleChanged();
             Dialogs::notice(this, QStringLiteral("「") + conflict.nickName +

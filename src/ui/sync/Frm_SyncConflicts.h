@@ -12,12 +12,10 @@ class QTableWidget;
 
 // The people a sync found changed in the same field both here and on the server: each field
 // with the book's value and the server's side by side, and for each person the user's choice
-// of which to keep. OK applies the choices: the server's values are written into the book (and
-// the person marked as every update does); keeping the book's values marks the person changed.
-// A person left unchosen, or キャンセル, leaves everything for the next sync, which finds the
-// conflict again. So does, for now, keeping the book's values: the sync still merges against
-// the server's card it last recorded, and the conflict does not carry the server's card that
-// would have to replace it.
+// of which to keep. OK applies the choices: the person as merged, with the chosen side's values
+// in the conflicting fields, is stored and marked, over the server's card it was merged with,
+// so that the next sync sends it and neither side's other changes are lost. A person left
+// unchosen, or キャンセル, leaves everything for the next sync, which finds the conflict again.
 class Frm_SyncConflicts : public QDialog
 {
     Q_OBJECT
