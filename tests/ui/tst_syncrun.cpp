@@ -21,10 +21,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -362,6 +366,58 @@ private slots:
             QVERIFY(other.sync(m_book).ok);
             QCOMPARE((*ContactStore(other.db).person(1))->text(Field::Bikou), kept);
         }
+    }
+
+    // While a sync is on its way, the maintenance window (which compacts and restores the
+    // file) waits: choosing it says so and opens nothing.
+    void maintenanceWaitsForARunningSync()
+    {
+        // A server that takes the connection and never answers keeps the sync on its way.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection())
+                held << socket;
+        });
+        SyncAccount account;
+        account.server = u"http://127.0.0.1:%1/"_qs.arg(silent.serverPort());
+        account.user = u"anna"_qs;
+        account.book = account.server + u"anna/book/"_qs;
+        QVERIFY(account.write(f->settings));
+        SecretStore::write(SyncAccount::passwordKey(), u"kagi"_qs);
+        start();
+
+        bool ended = false;
+        connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!held.isEmpty());
+        QVERIFY(!ended);
+
+        f->dialogs.answer(QMessageBox::Ok);
+        auto* menu = w->findChild<QMenu*>(u"Mnu_Setting"_qs);
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->Mnu_SetData).center());
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(f->dialogs.boxes[0], u"同期しています。終わってからもう一度選んでください。"_qs,
+                  QMessageBox::Information);
+
+        // The server goes away: the sync ends with its message.
+        f->dialogs.answer(QMessageBox::Ok);
+        QEventLoop loop;
+        connect(w, &Frm_Main::syncEnded, &loop, &QEventLoop::quit);
+        silent.close();
+        for (QTcpSocket* socket : std::as_const(held))
+            socket->abort();
+        if (!ended)
+            loop.exec();
+        QVERIFY(ended);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        QVERIFY2(f->dialogs.boxes[1].text.startsWith(u"同期できませんでした。\n"_qs),
+                 qPrintable(f->dialogs.boxes[1].text));
     }
 
     // The server refuses the password: its message, and nothing changed.

@@ -809,6 +809,13 @@ void Frm_Main::Mnu_SetData_Click()
 {
     if (isLocked())
         return;
+    // Compaction and restore replace the file under a running sync: they wait for its end.
+    if (m_sync) {
+        Dialogs::notice(this,
+                        QStringLiteral("同期しています。終わってからもう一度選んでください。"),
+                        Dialogs::Icon::Information);
+        return;
+    }
     makeMaintenanceWindow()->exec();
 }
 
