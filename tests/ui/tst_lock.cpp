@@ -334,8 +334,8 @@ private slots:
         QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(
             w->findChild<QMenu*>(QStringLiteral("Mnu_Setting")));
         for (int i = 0; i < settings->childCount(); ++i) {
-            // システム設定, データ, ふりがなの一括入力, the import, the vCard export and
-            // the sync account
+            // システム設定, データ, ふりがなの一括入力, the import, the vCard export, the sync
+            // account and 同期する
             if (settings->child(i)->role() != QAccessible::Separator)
                 press(settings->child(i));
         }
