@@ -1,9 +1,9 @@
 // How well and how fast the suggested readings of names read full names, beside MeCab alone
 // (naist-jdic) and kakasi, on the same names in the same run.
 //   readings [--passes N] [--list] [SAMPLE]
-// SAMPLE is a file of "name TAB reading" lines (UTF-8); without it, 1,000 names are drawn with a
-// fixed seed from ENAMDICT's entries for particular persons (h): people born in 1900 or later
-// whose name is 3 to 5 kanji. The suggestions never use those entries.
+// SAMPLE is a file of "name TAB reading" lines (UTF-8); without it, 1,000 names are drawn the
+// same way every run from ENAMDICT's entries for particular persons (h): people born in 1900
+// or later whose name is 3 to 5 kanji. The suggestions never use those entries.
 // Prints, one figure a line:
 //   names N, load_ms, enamdict_mib, rss_load_mib (resident memory the load added),
 //   first_ours, five_ours, first_mecab, first_kakasi (shares in %; "first_kakasi n/a REASON"

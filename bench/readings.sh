@@ -2,8 +2,8 @@
 # The suggested readings of names: how often the right reading is the first suggestion and
 # among the first five, beside MeCab alone (naist-jdic) and kakasi on the same names, and the
 # time a name takes, ours beside MeCab's. The names are 1,000 full names of people born in 1900
-# or later, drawn with a fixed seed from ENAMDICT's entries for particular persons (h), which
-# the suggestions never use; readings are compared without blanks. One bench/readings process
+# or later, drawn the same way every run from ENAMDICT's entries for particular persons (h),
+# which the suggestions never use; readings are compared without blanks. One bench/readings process
 # loads the dictionaries and times RUNS passes over the names (one untimed pass first), each
 # pass ours then MeCab's, inside the process.
 # Prints tables of figures; asserts nothing.

@@ -5,7 +5,7 @@
 //   vcard write COUNT TIMES     makes the first COUNT of the same people into cards, then writes
 //                               them TIMES + 1 times with VCard::write(cards, "3.0"), the first
 //                               not kept
-// The people come from a fixed seed: Japanese names with their readings
+// The people are drawn the same way every run: Japanese names with their readings
 // (X-PHONETIC-LAST-NAME, X-PHONETIC-FIRST-NAME), one to three phone numbers with their types,
 // an e-mail address, an address, a birthday, a note (commas, semicolons and line ends among it)
 // and categories; every tenth person has a 160 x 160 JPEG photo. The file has CRLF line ends
@@ -145,8 +145,8 @@ QByteArray makePhoto(int variant)
     return bytes;
 }
 
-// The people in a fixed order from a fixed seed: the first N are the same whatever the count.
-// mt19937's output is fixed by the standard, so they are the same everywhere.
+// The people in a fixed order, drawn the same way every run: the first N are the same whatever
+// the count. mt19937's output is fixed by the standard, so they are the same everywhere.
 std::vector<Person> makePeople(int count)
 {
     std::vector<QByteArray> photos;
