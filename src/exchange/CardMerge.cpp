@@ -93,21 +93,13 @@ private:
 
 QList<VCard::Property> allNamed(const VCard::Card& card, QStringView name)
 {
-    QList<VCard::Property> out;
-    for (const VCard::Property& p : card.properties) {
-        if (named(p, name))
-            out << p;
-    }
-    return out;
+    return card.all(name.toString());
 }
 
 std::optional<VCard::Property> nthNamed(const VCard::Card& card, QStringView name, int n)
 {
-    for (const VCard::Property& p : card.properties) {
-        if (named(p, name) && n-- == 0)
-            return p;
-    }
-    return std::nullopt;
+    const QList<VCard::Property> found = card.all(name.toString());
+    return n < found.size() ? std::optional<VCard::Property>(found[n]) : std::nullopt;
 }
 
 bool nonEmpty(const VCard::Property& p)
@@ -204,9 +196,7 @@ VCard::Card forUpload(const VCard::Card& serverCard, const Person& person,
             QList<VCard::Property> list;
             if (!kept.isEmpty())
                 list << VCard::Property::makeList(QStringLiteral("CATEGORIES"), kept);
-            card.replaceAll({u"CATEGORIES"}, {});
-            if (!list.isEmpty())
-                card.put(-1, list.first());
+            card.replaceAll({u"CATEGORIES"}, list);
         }
     }
     if (photos != server.photos) {

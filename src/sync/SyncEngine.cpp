@@ -488,9 +488,9 @@ bool SyncEngine::queueUploads(std::optional<ContactId> only)
         const QUrl href = p.href.isEmpty()
                               ? m_settings.book.resolved(QUrl(p.uid + QStringLiteral(".vcf")))
                               : m_settings.book.resolved(QUrl(p.href));
-        const auto item =
-            std::make_tuple(p.id, p.etag, href, p.href, VCard::write({card}, m_settings.version),
-                            p.change, p.href.isEmpty());
+        const Outgoing item{p.id,     p.etag,
+                            href,     VCard::write({card}, m_settings.version),
+                            p.change, p.href.isEmpty()};
         if (only)
             m_toSend.prepend(item);
         else
@@ -505,7 +505,7 @@ void SyncEngine::uploadNext()
         refreshUploaded();
         return;
     }
-    const auto [id, etag, href, knownHref, bytes, change, isNew] = m_toSend.takeFirst();
+    const auto [id, etag, href, bytes, change, isNew] = m_toSend.takeFirst();
     ++m_summary.requests;
     m_client.put(
         href, bytes, isNew ? PutCondition::create() : PutCondition::ifMatch(etag),

@@ -115,5 +115,15 @@ private:
     QSet<ContactId> m_conflicted;
     QSet<ContactId> m_retried;
     QList<std::tuple<ContactId, QUrl, qint64>> m_uploaded;
-    QList<std::tuple<ContactId, QString, QUrl, QString, QByteArray, qint64, bool>> m_toSend;
+    // A card on its way up: whose, the ETag it replaces, where, the card, which change it carries
+    // and whether the server has none yet.
+    struct Outgoing {
+        ContactId id;
+        QString etag;
+        QUrl href;
+        QByteArray card;
+        qint64 change;
+        bool isNew;
+    };
+    QList<Outgoing> m_toSend;
 };
