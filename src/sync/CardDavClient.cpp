@@ -241,6 +241,11 @@ CardDavClient::CardDavClient(QObject* parent)
 CardDavClient::~CardDavClient()
 {
     // Nobody is called back once the client is gone.
+    abortAll();
+}
+
+void CardDavClient::abortAll()
+{
     const QSet<QNetworkReply*> pending = std::exchange(m_pending, {});
     for (QNetworkReply* reply : pending) {
         disconnect(reply, nullptr, this, nullptr);

@@ -121,6 +121,8 @@ public:
              Done<PutAnswer> done);
     // Deletes the card if its ETag is still `etag` (empty: unconditionally).
     void remove(const QUrl& href, const QString& etag, Done<Removed> done);
+    // Drops every request on its way; none of their callers is called back.
+    void abortAll();
 
 private:
     struct Request;

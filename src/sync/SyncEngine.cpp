@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
+#include <QTimer>
 
 namespace
 {
@@ -56,10 +58,66 @@ SyncEngine::SyncEngine(ContactDb& db, CardDavClient& client, Settings settings, 
 {
 }
 
+template <typename T>
+void SyncEngine::ask(std::function<void(CardDavClient&, CardDavClient::Done<T>)> call,
+                     CardDavClient::Done<T> done)
+{
+    CardDavClient::Done<T> back = [this, run = m_run, done = std::move(done)](DavResult<T> result) {
+        // Comes on the client's thread; goes on on this one. A queued call to this object is
+        // dropped with it, and an answer to a run that has ended is dropped here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, done, result = std::move(result)]() mutable {
+                if (run == m_run && m_done)
+                    done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_client.thread() == QThread::currentThread()) {
+        call(m_client, std::move(back));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &m_client,
+        [client = &m_client, call = std::move(call), back = std::move(back)]() mutable {
+            call(*client, std::move(back));
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncEngine::whenFree(std::function<void()> next)
+{
+    if (m_settings.holdWrites && m_settings.holdWrites()) {
+        QTimer::singleShot(250, this, [this, run = m_run, next = std::move(next)]() mutable {
+            if (run == m_run && m_done)
+                whenFree(std::move(next));
+        });
+        return;
+    }
+    next();
+}
+
+void SyncEngine::cancel()
+{
+    if (!m_done)
+        return;
+    if (m_client.thread() == QThread::currentThread())
+        m_client.abortAll();
+    else
+        QMetaObject::invokeMethod(
+            &m_client, [client = &m_client] { client->abortAll(); }, Qt::QueuedConnection);
+    m_summary.cancelled = true;
+    finish(false, QStringLiteral("同期を途中で取り消しました。ここまでに受け取った変更は"
+                                 "アドレス帳に入っています。残りは次の同期で続けます。"));
+}
+
 void SyncEngine::run(std::function<void(Summary)> done)
 {
+    ++m_run;
     m_done = std::move(done);
     m_summary = Summary{};
+    m_cardsDone = 0;
+    m_cardsTotal = 0;
     m_conflicted.clear();
     m_retried.clear();
     m_uploaded.clear();
@@ -81,34 +139,42 @@ void SyncEngine::run(std::function<void(Summary)> done)
 void SyncEngine::fetchChanges()
 {
     ++m_summary.requests;
-    m_client.syncCollection(m_settings.book, m_token, [this](DavResult<SyncChanges> changes) {
-        if (!changes) {
-            // A forgotten token, or a server without the report: compare ETags instead.
-            const DavError kind = changes.failure().kind;
-            if (kind == DavError::SyncTokenInvalid || kind == DavError::NotAllowed ||
-                kind == DavError::Forbidden || kind == DavError::OtherStatus) {
-                compareEtags();
+    emit progress(QStringLiteral("サーバーの変更を調べています"), 0, 0);
+    if (!m_done)
+        return; // cancelled from the progress display
+    ask<SyncChanges>(
+        [book = m_settings.book, token = m_token](CardDavClient& c,
+                                                  CardDavClient::Done<SyncChanges> done) {
+            c.syncCollection(book, token, std::move(done));
+        },
+        [this](DavResult<SyncChanges> changes) {
+            if (!changes) {
+                // A forgotten token, or a server without the report: compare ETags instead.
+                const DavError kind = changes.failure().kind;
+                if (kind == DavError::SyncTokenInvalid || kind == DavError::NotAllowed ||
+                    kind == DavError::Forbidden || kind == DavError::OtherStatus) {
+                    compareEtags();
+                    return;
+                }
+                finish(false, changes.failure().message);
                 return;
             }
-            finish(false, changes.failure().message);
-            return;
-        }
-        const auto etags = knownEtags();
-        if (!etags)
-            return;
-        QList<QUrl> fetch;
-        for (const CardEtag& c : changes->changed) {
-            // What this program sent last time comes back with the ETag it already has.
-            if (etags->value(hrefKey(c.href)) != c.etag)
-                fetch << c.href;
-        }
-        QList<QUrl> removed;
-        for (const QUrl& href : changes->removed) {
-            if (etags->contains(hrefKey(href)))
-                removed << href;
-        }
-        download(fetch, removed, changes->token);
-    });
+            const auto etags = knownEtags();
+            if (!etags)
+                return;
+            QList<QUrl> fetch;
+            for (const CardEtag& c : changes->changed) {
+                // What this program sent last time comes back with the ETag it already has.
+                if (etags->value(hrefKey(c.href)) != c.etag)
+                    fetch << c.href;
+            }
+            QList<QUrl> removed;
+            for (const QUrl& href : changes->removed) {
+                if (etags->contains(hrefKey(href)))
+                    removed << href;
+            }
+            download(fetch, removed, changes->token);
+        });
 }
 
 std::optional<QHash<QString, QString>> SyncEngine::knownEtags()
@@ -127,28 +193,32 @@ std::optional<QHash<QString, QString>> SyncEngine::knownEtags()
 void SyncEngine::compareEtags()
 {
     ++m_summary.requests;
-    m_client.listEtags(m_settings.book, [this](DavResult<QList<CardEtag>> listing) {
-        if (!listing) {
-            finish(false, listing.failure().message);
-            return;
-        }
-        const auto etags = knownEtags();
-        if (!etags)
-            return;
-        QList<QUrl> fetch;
-        QSet<QString> there;
-        for (const CardEtag& c : *listing) {
-            there.insert(hrefKey(c.href));
-            if (etags->value(hrefKey(c.href)) != c.etag)
-                fetch << c.href;
-        }
-        QList<QUrl> removed;
-        for (auto it = etags->cbegin(); it != etags->cend(); ++it) {
-            if (!there.contains(it.key()))
-                removed << m_settings.book.resolved(QUrl(it.key()));
-        }
-        download(fetch, removed, QString());
-    });
+    ask<QList<CardEtag>>(
+        [book = m_settings.book](CardDavClient& c, CardDavClient::Done<QList<CardEtag>> done) {
+            c.listEtags(book, std::move(done));
+        },
+        [this](DavResult<QList<CardEtag>> listing) {
+            if (!listing) {
+                finish(false, listing.failure().message);
+                return;
+            }
+            const auto etags = knownEtags();
+            if (!etags)
+                return;
+            QList<QUrl> fetch;
+            QSet<QString> there;
+            for (const CardEtag& c : *listing) {
+                there.insert(hrefKey(c.href));
+                if (etags->value(hrefKey(c.href)) != c.etag)
+                    fetch << c.href;
+            }
+            QList<QUrl> removed;
+            for (auto it = etags->cbegin(); it != etags->cend(); ++it) {
+                if (!there.contains(it.key()))
+                    removed << m_settings.book.resolved(QUrl(it.key()));
+            }
+            download(fetch, removed, QString());
+        });
 }
 
 bool SyncEngine::guarded(const QList<QUrl>& hrefs, const QList<QUrl>& removed)
@@ -193,36 +263,60 @@ bool SyncEngine::guarded(const QList<QUrl>& hrefs, const QList<QUrl>& removed)
 
 void SyncEngine::download(QList<QUrl> hrefs, QList<QUrl> removed, QString token)
 {
-    if (!guarded(hrefs, removed))
-        return;
-    const auto applyRest = [this, removed, token] {
-        if (!removeHere(removed))
+    // A guard's question and copy wait, as the writes do, for the other window to close.
+    whenFree([this, hrefs = std::move(hrefs), removed = std::move(removed),
+              token = std::move(token)]() mutable {
+        if (!guarded(hrefs, removed))
             return;
-        // The token covers what was just applied: stored only now, and not while a conflict
-        // holds back a card of the server's, which the next sync must see again.
-        if (!token.isEmpty() && m_conflicted.isEmpty()) {
-            if (const DbStatus saved = SyncState::setSyncToken(m_db, token); !saved) {
-                finish(false, saved.error());
+        m_cardsDone = 0;
+        m_cardsTotal = int(hrefs.size());
+        downloadBatch(std::move(hrefs), std::move(removed), std::move(token));
+    });
+}
+
+void SyncEngine::downloadBatch(QList<QUrl> rest, QList<QUrl> removed, QString token)
+{
+    if (rest.isEmpty()) {
+        whenFree([this, removed, token] {
+            if (!removeHere(removed))
                 return;
+            // The token covers what was just applied: stored only now, and not while a
+            // conflict holds back a card of the server's, which the next sync must see again.
+            if (!token.isEmpty() && m_conflicted.isEmpty()) {
+                if (const DbStatus saved = SyncState::setSyncToken(m_db, token); !saved) {
+                    finish(false, saved.error());
+                    return;
+                }
             }
-        }
-        upload();
-    };
-    if (hrefs.isEmpty()) {
-        applyRest();
+            upload();
+        });
         return;
     }
-    m_summary.requests +=
-        int((hrefs.size() + m_client.limits().multigetBatch - 1) / m_client.limits().multigetBatch);
-    m_client.multiget(m_settings.book, hrefs, [this, applyRest](DavResult<MultigetAnswer> got) {
-        if (!got) {
-            finish(false, got.failure().message);
-            return;
-        }
-        if (!apply(got->cards))
-            return;
-        applyRest();
-    });
+    // One batch at a time, each written in a transaction of its own as it comes.
+    const QList<QUrl> batch = rest.mid(0, std::max(1, m_client.limits().multigetBatch));
+    rest.remove(0, batch.size());
+    ++m_summary.requests;
+    emit progress(QStringLiteral("サーバーから受け取っています"), m_cardsDone, m_cardsTotal);
+    if (!m_done)
+        return; // cancelled from the progress display
+    ask<MultigetAnswer>(
+        [book = m_settings.book, batch](CardDavClient& c,
+                                        CardDavClient::Done<MultigetAnswer> done) {
+            c.multiget(book, batch, std::move(done));
+        },
+        [this, rest = std::move(rest), removed = std::move(removed), token = std::move(token),
+         count = int(batch.size())](DavResult<MultigetAnswer> got) {
+            if (!got) {
+                finish(false, got.failure().message);
+                return;
+            }
+            whenFree([this, rest, removed, token, count, cards = got->cards] {
+                if (!apply(cards))
+                    return;
+                m_cardsDone += count;
+                downloadBatch(rest, removed, token);
+            });
+        });
 }
 
 bool SyncEngine::fail(const QString& error)
@@ -430,8 +524,11 @@ bool SyncEngine::removeHere(const QList<QUrl>& removed)
 
 void SyncEngine::upload()
 {
-    if (queueUploads())
-        uploadNext();
+    if (!queueUploads())
+        return;
+    m_cardsDone = 0;
+    m_cardsTotal = int(m_toSend.size());
+    uploadNext();
 }
 
 bool SyncEngine::queueUploads(std::optional<ContactId> only)
@@ -505,10 +602,17 @@ void SyncEngine::uploadNext()
         refreshUploaded();
         return;
     }
+    emit progress(QStringLiteral("サーバーへ送っています"), m_cardsDone, m_cardsTotal);
+    if (!m_done)
+        return; // cancelled from the progress display
     const auto [id, etag, href, bytes, change, isNew] = m_toSend.takeFirst();
     ++m_summary.requests;
-    m_client.put(
-        href, bytes, isNew ? PutCondition::create() : PutCondition::ifMatch(etag),
+    ask<PutAnswer>(
+        [href = href, bytes = bytes,
+         condition = isNew ? PutCondition::create() : PutCondition::ifMatch(etag)](
+            CardDavClient& c, CardDavClient::Done<PutAnswer> done) {
+            c.put(href, bytes, condition, std::move(done));
+        },
         [this, id = id, href = href, change = change, isNew = isNew](DavResult<PutAnswer> put) {
             if (!put) {
                 if (put.failure().kind != DavError::PreconditionFailed) {
@@ -520,22 +624,29 @@ void SyncEngine::uploadNext()
                 if (!m_retried.contains(id)) {
                     m_retried.insert(id);
                     ++m_summary.requests;
-                    m_client.multiget(m_settings.book, {href},
-                                      [this, id](DavResult<MultigetAnswer> got) {
-                                          if (!got) {
-                                              finish(false, got.failure().message);
-                                              return;
-                                          }
-                                          if (!apply(got->cards) || !queueUploads(id))
-                                              return;
-                                          uploadNext();
-                                      });
+                    ask<MultigetAnswer>(
+                        [book = m_settings.book, href](CardDavClient& c,
+                                                       CardDavClient::Done<MultigetAnswer> done) {
+                            c.multiget(book, {href}, std::move(done));
+                        },
+                        [this, id](DavResult<MultigetAnswer> got) {
+                            if (!got) {
+                                finish(false, got.failure().message);
+                                return;
+                            }
+                            whenFree([this, id, cards = got->cards] {
+                                if (!apply(cards) || !queueUploads(id))
+                                    return;
+                                uploadNext();
+                            });
+                        });
                     return;
                 }
             } else {
                 m_uploaded.append({id, href, change});
                 ++(isNew ? m_summary.sentNew : m_summary.sentChanged);
             }
+            ++m_cardsDone;
             uploadNext();
         });
 }
@@ -552,36 +663,49 @@ void SyncEngine::refreshUploaded()
         hrefs << href;
     m_summary.requests +=
         int((hrefs.size() + m_client.limits().multigetBatch - 1) / m_client.limits().multigetBatch);
-    m_client.multiget(m_settings.book, hrefs, [this](DavResult<MultigetAnswer> got) {
-        if (!got) {
-            finish(false, got.failure().message);
-            return;
-        }
-        QHash<QString, RemoteCard> byHref;
-        for (const RemoteCard& c : got->cards)
-            byHref.insert(hrefKey(c.href), c);
-        if (!m_db.beginTransaction()) {
-            finish(false, m_db.lastError());
-            return;
-        }
-        for (const auto& [id, href, change] : std::as_const(m_uploaded)) {
-            const RemoteCard c = byHref.value(hrefKey(href));
-            if (c.vcard.isEmpty())
-                continue;
-            if (const DbStatus recorded =
-                    SyncState::recordServerCopy(m_db, id, hrefKey(href), c.etag, c.vcard, change);
-                !recorded) {
-                fail(recorded.error());
+    emit progress(QStringLiteral("サーバーに保存された形を受け取っています"), 0, 0);
+    if (!m_done)
+        return; // cancelled from the progress display
+    ask<MultigetAnswer>(
+        [book = m_settings.book, hrefs](CardDavClient& c,
+                                        CardDavClient::Done<MultigetAnswer> done) {
+            c.multiget(book, hrefs, std::move(done));
+        },
+        [this](DavResult<MultigetAnswer> got) {
+            if (!got) {
+                finish(false, got.failure().message);
                 return;
             }
-        }
-        if (!m_db.commit()) {
-            fail(m_db.lastError());
+            whenFree([this, cards = got->cards] { recordUploaded(cards); });
+        });
+}
+
+void SyncEngine::recordUploaded(const QList<RemoteCard>& cards)
+{
+    QHash<QString, RemoteCard> byHref;
+    for (const RemoteCard& c : cards)
+        byHref.insert(hrefKey(c.href), c);
+    if (!m_db.beginTransaction()) {
+        finish(false, m_db.lastError());
+        return;
+    }
+    for (const auto& [id, href, change] : std::as_const(m_uploaded)) {
+        const RemoteCard c = byHref.value(hrefKey(href));
+        if (c.vcard.isEmpty())
+            continue;
+        if (const DbStatus recorded =
+                SyncState::recordServerCopy(m_db, id, hrefKey(href), c.etag, c.vcard, change);
+            !recorded) {
+            fail(recorded.error());
             return;
         }
-        m_uploaded.clear();
-        deleteThere();
-    });
+    }
+    if (!m_db.commit()) {
+        fail(m_db.lastError());
+        return;
+    }
+    m_uploaded.clear();
+    deleteThere();
 }
 
 void SyncEngine::deleteThere()
@@ -595,22 +719,30 @@ void SyncEngine::deleteThere()
         finish(true);
         return;
     }
+    emit progress(QStringLiteral("削除した人をサーバーに伝えています"), m_summary.sentDeleted,
+                  m_summary.sentDeleted + int(deleted->size()));
+    if (!m_done)
+        return; // cancelled from the progress display
     const SyncState::DeletedPerson first = deleted->first();
     ++m_summary.requests;
-    m_client.remove(m_settings.book.resolved(QUrl(first.href)), first.etag,
-                    [this, first](DavResult<Removed> removed) {
-                        if (!removed && removed.failure().kind != DavError::NotFound) {
-                            finish(false, removed.failure().message);
-                            return;
-                        }
-                        if (const DbStatus forgot = SyncState::forgetDeleted(m_db, first.uid);
-                            !forgot) {
-                            finish(false, forgot.error());
-                            return;
-                        }
-                        ++m_summary.sentDeleted;
-                        deleteThere();
-                    });
+    ask<Removed>([href = m_settings.book.resolved(QUrl(first.href)), etag = first.etag](
+                     CardDavClient& c,
+                     CardDavClient::Done<Removed> done) { c.remove(href, etag, std::move(done)); },
+                 [this, first](DavResult<Removed> removed) {
+                     if (!removed && removed.failure().kind != DavError::NotFound) {
+                         finish(false, removed.failure().message);
+                         return;
+                     }
+                     whenFree([this, first] {
+                         if (const DbStatus forgot = SyncState::forgetDeleted(m_db, first.uid);
+                             !forgot) {
+                             finish(false, forgot.error());
+                             return;
+                         }
+                         ++m_summary.sentDeleted;
+                         deleteThere();
+                     });
+                 });
 }
 
 void SyncEngine::finish(bool ok, const QString& error)

@@ -23,6 +23,9 @@ class ContactDb;
 // card. Each batch of the server's changes is applied in one transaction, and the sync token
 // only once everything it covers is applied, so that a sync cut off anywhere loses nothing and
 // the next one converges.
+//
+// The client may live on a thread of its own (ClientThread): every call is handed over to it and
+// every answer comes back to this object's thread, where the book is written.
 class SyncEngine : public QObject
 {
     Q_OBJECT
@@ -50,6 +53,9 @@ public:
         QString today;
         // Answers a guard; without it such a sync stops and changes nothing.
         std::function<bool(const Guard&)> confirm;
+        // While this answers true the server's changes wait before they are written to the
+        // book: another window is changing it, and a person it holds must not change under it.
+        std::function<bool()> holdWrites;
     };
 
     struct PersonConflict {
@@ -80,13 +86,31 @@ public:
         QStringList newcomers;
         // The copy of the book made before a guarded sync, beside the database.
         QString safetyCopy;
+        // Stopped by cancel(): what was applied before stays, the rest waits for the next sync.
+        bool cancelled = false;
     };
 
     SyncEngine(ContactDb& db, CardDavClient& client, Settings settings, QObject* parent = nullptr);
 
     void run(std::function<void(Summary)> done);
+    // Stops the sync between two of its steps and reports it as cancelled at once. Every batch
+    // written so far is whole, with its marks; what is left goes with the next sync.
+    void cancel();
+    bool isRunning() const { return bool(m_done); }
+
+signals:
+    // What the sync is doing, and how many of how many cards (total 0: not known yet).
+    void progress(const QString& what, int done, int total);
 
 private:
+    // Hands `call` to the client on its thread; its answer comes to `done` on this object's
+    // thread, and not at all once this run has ended.
+    template <typename T>
+    void ask(std::function<void(CardDavClient&, CardDavClient::Done<T>)> call,
+             CardDavClient::Done<T> done);
+    // Runs `next` once no other window holds the book.
+    void whenFree(std::function<void()> next);
+    void downloadBatch(QList<QUrl> rest, QList<QUrl> removed, QString token);
     struct Known;
     void fetchChanges();
     void compareEtags();
@@ -102,6 +126,8 @@ private:
     bool queueUploads(std::optional<ContactId> only = std::nullopt);
     void uploadNext();
     void refreshUploaded();
+    // Keeps the server's version of the cards just sent as what the next sync compares with.
+    void recordUploaded(const QList<RemoteCard>& cards);
     void deleteThere();
     void finish(bool ok, const QString& error = {});
     bool fail(const QString& error);
@@ -111,6 +137,10 @@ private:
     Settings m_settings;
     std::function<void(Summary)> m_done;
     Summary m_summary;
+    // Counts the runs, so that an answer to an earlier one is known.
+    quint64 m_run = 0;
+    int m_cardsDone = 0;
+    int m_cardsTotal = 0;
     QString m_token;
     QSet<ContactId> m_conflicted;
     QSet<ContactId> m_retried;

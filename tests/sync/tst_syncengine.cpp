@@ -10,6 +10,7 @@
 #include "db/ContactStore.h"
 #include "db/SyncState.h"
 #include "sync/CardDavClient.h"
+#include "sync/ClientThread.h"
 #include "sync/SyncEngine.h"
 
 #include <QDir>
@@ -52,10 +53,28 @@ class TstSyncEngine : public QObject
     QList<SyncEngine::Guard> asked;
     bool allow = true;
 
-    SyncEngine::Summary sync(Book& b)
+    // How a sync is run: its client on the test's thread or on one of its own (as the window
+    // runs it), the cards asked for a request, and what is done as it reports progress.
+    struct How {
+        bool ownThread = false;
+        int batch = 0;
+        std::function<void(SyncEngine&, int done, int total)> onProgress;
+    };
+
+    SyncEngine::Summary sync(Book& b) { return sync(b, How()); }
+    SyncEngine::Summary sync(Book& b, const How& how)
     {
-        CardDavClient client;
+        CardDavClient local;
+        std::unique_ptr<ClientThread> network;
+        if (how.ownThread)
+            network = std::make_unique<ClientThread>();
+        CardDavClient& client = how.ownThread ? network->client() : local;
         client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        if (how.batch) {
+            CardDavClient::Limits limits = client.limits();
+            limits.multigetBatch = how.batch;
+            client.setLimits(limits);
+        }
         SyncEngine::Settings settings;
         settings.book = book;
         settings.newcomerSex = 0;
@@ -67,6 +86,10 @@ class TstSyncEngine : public QObject
             return allow;
         };
         SyncEngine engine(b.db, client, settings);
+        if (how.onProgress)
+            connect(&engine, &SyncEngine::progress, this, [&](const QString&, int done, int total) {
+                how.onProgress(engine, done, total);
+            });
         SyncEngine::Summary out;
         QEventLoop loop;
         engine.run([&](SyncEngine::Summary s) {
@@ -75,6 +98,19 @@ class TstSyncEngine : public QObject
         });
         loop.exec();
         return out;
+    }
+
+    // People numbered from 1, all with the same place and sex.
+    static void addPeople(Book& b, int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            Person p;
+            p.set(Field::NickName, u"人%1"_qs.arg(n));
+            p.set(Field::Sex, n % 2);
+            p.set(Field::Place, 1);
+            p.set(Field::Handy, u"090-0000-%1"_qs.arg(n, 4, 10, QLatin1Char('0')));
+            QVERIFY(ContactStore(b.db).insert(n, p, u"2026/12/01"_qs));
+        }
     }
 
 private slots:
@@ -96,8 +132,16 @@ private slots:
     }
 
     // Added, changed and deleted on one book, then on the other.
+    void changesTravel_data()
+    {
+        QTest::addColumn<bool>("ownThread");
+        QTest::newRow("client on the caller's thread") << false;
+        QTest::newRow("client on a thread of its own") << true;
+    }
     void changesTravel()
     {
+        QFETCH(bool, ownThread);
+        const How how{ownThread};
         Book a;
         Book b;
         QVERIFY(a.open() && b.open());
@@ -110,10 +154,10 @@ private slots:
         taro.set(Field::Handy, u"090-1111-2222"_qs);
         QVERIFY(ContactStore(a.db).insert(1, taro, u"2026/12/01"_qs));
 
-        SyncEngine::Summary s = sync(a);
+        SyncEngine::Summary s = sync(a, how);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.sentNew, 1);
-        s = sync(b);
+        s = sync(b, how);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.receivedNew, 1);
         QCOMPARE(b.rows(u"NickName, Sex, ContactPositionCD, Name, Furigana, Handy"_qs),
@@ -121,7 +165,7 @@ private slots:
                                        u"090-1111-2222"_qs}}));
 
         // Nothing changed: one request.
-        s = sync(b);
+        s = sync(b, how);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.requests, 1);
 
@@ -131,18 +175,18 @@ private slots:
         changed.set(Field::Handy, u"070-3333-4444"_qs);
         changed.set(Field::Place, 2);
         QVERIFY(ContactStore(b.db).update(onB, changed, true, u"2026/12/13"_qs));
-        s = sync(b);
+        s = sync(b, how);
         QVERIFY2(s.ok && s.sentChanged == 1, qPrintable(s.error));
-        s = sync(a);
+        s = sync(a, how);
         QVERIFY2(s.ok && s.receivedChanged == 1, qPrintable(s.error));
         QCOMPARE(a.rows(u"NickName, ContactPositionCD, Handy"_qs),
                  (QList<QVariantList>{{u"たろう"_qs, 2, u"070-3333-4444"_qs}}));
 
         // Deleted on A: gone on B.
         QVERIFY(ContactStore(a.db).remove(1));
-        s = sync(a);
+        s = sync(a, how);
         QVERIFY2(s.ok && s.sentDeleted == 1, qPrintable(s.error));
-        s = sync(b);
+        s = sync(b, how);
         QVERIFY2(s.ok && s.receivedDeleted == 1, qPrintable(s.error));
         QCOMPARE(b.rows(u"NickName"_qs), QList<QVariantList>{});
     }
@@ -383,6 +427,71 @@ private slots:
         QVERIFY2(stored.contains(u"080-5555-6666"_qs) && !stored.contains(u"090-1111-2222"_qs),
                  qPrintable(stored));
         QVERIFY2(stored.contains(u"友達"_qs) && stored.contains(u"職場"_qs), qPrintable(stored));
+    }
+
+    // The server's cards come in batches, each written as it comes. A sync cancelled, or cut
+    // off by the server going away, after the first batch keeps that batch whole and stores
+    // no token; the next sync brings the rest, without duplicates, and then has nothing to do.
+    void cutOffMidway_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("server stopped") << false;
+    }
+    void cutOffMidway()
+    {
+        QFETCH(bool, cancel);
+        Book a;
+        Book b;
+        QVERIFY(a.open() && b.open());
+        addPeople(a, 5);
+        SyncEngine::Summary s = sync(a);
+        QVERIFY2(s.ok && s.sentNew == 5, qPrintable(s.error));
+
+        QList<std::pair<int, int>> seen;
+        How how{true, 2, [&](SyncEngine& engine, int done, int total) {
+                    seen.append({done, total});
+                    if (done != 2)
+                        return;
+                    if (cancel)
+                        engine.cancel();
+                    else
+                        server->stop();
+                }};
+        s = sync(b, how);
+        QVERIFY(!s.ok);
+        QCOMPARE(s.cancelled, cancel);
+        if (cancel)
+            QCOMPARE(s.error, u"同期を途中で取り消しました。ここまでに受け取った変更は"
+                              u"アドレス帳に入っています。残りは次の同期で続けます。"_qs);
+        else
+            QVERIFY2(s.error.contains(u"サーバー"_qs), qPrintable(s.error));
+        QCOMPARE(seen.mid(0, 3), (QList<std::pair<int, int>>{{0, 0}, {0, 5}, {2, 5}}));
+        QCOMPARE(b.fixture->scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 2);
+        QCOMPARE(
+            b.fixture
+                ->scalar(
+                    u"SELECT COUNT(*) FROM TB_SyncInfo WHERE Key = 'SyncToken' AND Value <> ''"_qs)
+                .toInt(),
+            0);
+
+        if (!cancel) {
+            QString error;
+            QVERIFY2(server->start(&error), qPrintable(error));
+            book.setPort(server->port());
+        }
+        s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.receivedNew, 3);
+        QCOMPARE(b.rows(u"NickName, Handy"_qs),
+                 (QList<QVariantList>{{u"人1"_qs, u"090-0000-0001"_qs},
+                                      {u"人2"_qs, u"090-0000-0002"_qs},
+                                      {u"人3"_qs, u"090-0000-0003"_qs},
+                                      {u"人4"_qs, u"090-0000-0004"_qs},
+                                      {u"人5"_qs, u"090-0000-0005"_qs}}));
+        s = sync(b);
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.requests, 1);
     }
 };
 
