@@ -130,7 +130,8 @@ int runSyncCommand(const QStringList& arguments)
     QTextStream out(stdout);
     out << "受信: 追加 " << summary.receivedNew << "、変更 " << summary.receivedChanged << "、削除 "
         << summary.receivedDeleted << "\n送信: 追加 " << summary.sentNew << "、変更 "
-        << summary.sentChanged << "、削除 " << summary.sentDeleted << '\n';
+        << summary.sentChanged << "、削除 " << summary.sentDeleted
+        << "\nサーバーへの要求: " << summary.requests << " 回\n";
     if (!summary.conflicts.isEmpty()) {
         out << "食い違い: " << summary.conflicts.size()
             << " 人（ウィンドウの「同期する」で選んでください）\n";

@@ -94,7 +94,9 @@ private slots:
         QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
         ran = runSync(f, program, {u"--password-file"_qs, secret});
         QVERIFY2(ran.code == 0, qPrintable(ran.err));
-        QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 1、変更 0、削除 0\n"_qs);
+        // Changes since nothing, the card sent, and the server's version of it fetched back.
+        QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 1、変更 0、削除 0\n"
+                          u"サーバーへの要求: 3 回\n"_qs);
         CardDavClient client;
         client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
         QEventLoop loop;
@@ -105,6 +107,11 @@ private slots:
         });
         loop.exec();
         QCOMPARE(cards, 1);
+        // Nothing changed since: one request.
+        ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QVERIFY2(ran.code == 0, qPrintable(ran.err));
+        QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 0、変更 0、削除 0\n"
+                          u"サーバーへの要求: 1 回\n"_qs);
 
         // While the window holds the book, the command stays out.
         QLockFile held(bin.filePath(u"Memora.mdb.lock"_qs));
