@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,12 +28,58 @@ QString RadicaleServer::missing()
     return QString();
 }
 
+QString RadicaleServer::missingTls()
+{
+    if (const QString why = missing(); !why.isEmpty())
+        return why;
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        return QStringLiteral("openssl is not installed (Debian package openssl)");
+    return QString();
+}
+
 bool RadicaleServer::start(QString* error)
+{
+    return startServer(false, error);
+}
+
+bool RadicaleServer::startTls(QString* error)
+{
+    return startServer(true, error);
+}
+
+bool RadicaleServer::makeCertificate(QString* error)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   m_dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   m_dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(-1) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl failed: ") + openssl.errorString() + QLatin1Char(' ') +
+                 QString::fromLocal8Bit(openssl.readAll());
+        return false;
+    }
+    if (certificateSha256().isEmpty()) {
+        *error = QStringLiteral("openssl made no certificate that Qt can read");
+        return false;
+    }
+    return true;
+}
+
+bool RadicaleServer::startServer(bool tls, QString* error)
 {
     if (!m_dir.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
     }
+    m_tls = tls;
+    if (tls && !makeCertificate(error))
+        return false;
     const QString users = m_dir.filePath(QStringLiteral("users"));
     QProcess htpasswd;
     htpasswd.start(QStringLiteral("htpasswd"), {QStringLiteral("-Bbc"), users, user(), password()});
@@ -53,15 +101,19 @@ bool RadicaleServer::start(QString* error)
         *error = QStringLiteral("cannot write ") + config;
         return false;
     }
-    file.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                              "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\n"
-                              "htpasswd_encryption = bcrypt\ndelay = 0\n"
-                              "[storage]\nfilesystem_folder = %3\n"
-                              "[web]\ntype = none\n"
-                              "[logging]\nlevel = warning\n")
-                   .arg(m_port)
-                   .arg(users, m_dir.filePath(QStringLiteral("storage")))
-                   .toUtf8());
+    QString text = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n").arg(m_port);
+    if (tls) {
+        text += QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n")
+                    .arg(m_dir.filePath(QStringLiteral("cert.pem")),
+                         m_dir.filePath(QStringLiteral("key.pem")));
+    }
+    text += QStringLiteral("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\n"
+                           "htpasswd_encryption = bcrypt\ndelay = 0\n"
+                           "[storage]\nfilesystem_folder = %2\n"
+                           "[web]\ntype = none\n"
+                           "[logging]\nlevel = warning\n")
+                .arg(users, m_dir.filePath(QStringLiteral("storage")));
+    file.write(text.toUtf8());
     file.close();
 
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -95,7 +147,19 @@ void RadicaleServer::stop()
 
 QUrl RadicaleServer::root() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return QUrl(
+        (m_tls ? QStringLiteral("https://127.0.0.1:%1/") : QStringLiteral("http://127.0.0.1:%1/"))
+            .arg(m_port));
+}
+
+QByteArray RadicaleServer::certificateSha256() const
+{
+    if (!m_tls)
+        return QByteArray();
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromPath(m_dir.filePath(QStringLiteral("cert.pem")));
+    return certificates.size() == 1 ? certificates.first().digest(QCryptographicHash::Sha256)
+                                    : QByteArray();
 }
 
 QUrl RadicaleServer::createAddressBook(const QString& name, const QString& displayName,
@@ -114,6 +178,12 @@ QUrl RadicaleServer::createAddressBook(const QString& name, const QString& displ
         "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype><d:displayname>" +
         displayName.toHtmlEscaped().toUtf8() + "</d:displayname></d:prop></d:set></d:mkcol>";
     QNetworkReply* reply = network.sendCustomRequest(request, "MKCOL", body);
+    // The fixture trusts its own certificate, and that one alone.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this, reply] {
+        if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) ==
+            certificateSha256())
+            reply->ignoreSslErrors();
+    });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

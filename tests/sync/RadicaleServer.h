@@ -7,7 +7,8 @@
 #include <QUrl>
 
 // Debian's Radicale on a free port of 127.0.0.1, with its storage in a temporary folder and one
-// user (bcrypt in an htpasswd file), for as long as this object lives or until stop().
+// user (bcrypt in an htpasswd file), for as long as this object lives or until stop(). Over
+// plain HTTP, or over HTTPS with a self-signed certificate of its own that no system trusts.
 class RadicaleServer
 {
 public:
@@ -18,14 +19,21 @@ public:
 
     // Why the server cannot run here (radicale or htpasswd missing); empty when it can.
     static QString missing();
+    // Why it cannot run with TLS here (openssl missing as well); empty when it can.
+    static QString missingTls();
 
     // Starts the server and returns once it accepts connections; false with `error` filled
     // when it could not start or ended before answering.
     bool start(QString* error);
+    // The same over HTTPS, with a certificate made for 127.0.0.1 just now: each server has
+    // another one.
+    bool startTls(QString* error);
     void stop();
 
     QUrl root() const;
     int port() const { return m_port; }
+    // The SHA-256 digest of the server's certificate; empty without TLS.
+    QByteArray certificateSha256() const;
     static QString user() { return QStringLiteral("anna"); }
     static QString password() { return QStringLiteral("kagi-2468"); }
 
@@ -36,7 +44,11 @@ public:
     QByteArray storedCard(const QString& book, const QString& file) const;
 
 private:
+    bool startServer(bool tls, QString* error);
+    bool makeCertificate(QString* error);
+
     QTemporaryDir m_dir;
+    bool m_tls = false;
     QProcess m_process;
     int m_port = 0;
 };

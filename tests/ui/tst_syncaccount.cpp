@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QSslError>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +122,25 @@ QMap<QString, QString> iniSection(const QString& path, const QString& wanted)
     return keys;
 }
 
+// A certificate's SHA-256 digest as the user reads it: pairs of capital hex digits with colons.
+QString fingerprint(const QByteArray& digest)
+{
+    QStringList pairs;
+    for (const char byte : digest)
+        pairs << QStringLiteral("%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return pairs.join(u':');
+}
+
+// The question a certificate that no system trusts brings.
+QString trustQuestion(const QByteArray& digest)
+{
+    return QStringLiteral("サーバー「127.0.0.1」の証明書は、このコンピューターが信頼する発行元の"
+                          "ものではありません。\n\n証明書の SHA-256 指紋:\n%1\n\n"
+                          "サーバーの管理者から聞いた指紋と同じときだけ、この証明書を信頼して"
+                          "ください。信頼して接続しますか？")
+        .arg(fingerprint(digest));
+}
+
 const QString KeyringMissing =
     QStringLiteral("パスワードを保管するキーリングが使えないため、パスワードはこのプログラムを"
                    "終了するまで覚えておきます。次に起動した時はもう一度入力してください。");
@@ -136,6 +156,12 @@ class TstSyncAccount : public QObject
     QUrl m_home;
     QUrl m_friends;
     QUrl m_work;
+    // Two servers over HTTPS, each with a self-signed certificate of its own and one book.
+    std::unique_ptr<RadicaleServer> m_tls;
+    std::unique_ptr<RadicaleServer> m_otherTls;
+    QString m_missingTls;
+    QUrl m_tlsBook;
+    QUrl m_otherTlsBook;
     std::unique_ptr<AppFixture> f;
     Frm_Main* w = nullptr;
 
@@ -151,6 +177,7 @@ private slots:
     void initTestCase()
     {
         m_missing = RadicaleServer::missing();
+        m_missingTls = RadicaleServer::missingTls();
         if (!m_missing.isEmpty())
             return;
         m_server = std::make_unique<RadicaleServer>();
@@ -163,6 +190,20 @@ private slots:
             m_server->createAddressBook(QStringLiteral("work"), QStringLiteral("仕事"), &error);
         QVERIFY2(!m_work.isEmpty(), qPrintable(error));
         m_home = m_server->root().resolved(QUrl(QStringLiteral("/anna/")));
+
+        if (!m_missingTls.isEmpty())
+            return;
+        m_tls = std::make_unique<RadicaleServer>();
+        QVERIFY2(m_tls->startTls(&error), qPrintable(error));
+        m_tlsBook =
+            m_tls->createAddressBook(QStringLiteral("family"), QStringLiteral("家族"), &error);
+        QVERIFY2(!m_tlsBook.isEmpty(), qPrintable(error));
+        m_otherTls = std::make_unique<RadicaleServer>();
+        QVERIFY2(m_otherTls->startTls(&error), qPrintable(error));
+        m_otherTlsBook =
+            m_otherTls->createAddressBook(QStringLiteral("hobby"), QStringLiteral("趣味"), &error);
+        QVERIFY2(!m_otherTlsBook.isEmpty(), qPrintable(error));
+        QVERIFY(m_tls->certificateSha256() != m_otherTls->certificateSha256());
     }
     void init()
     {
@@ -327,6 +368,117 @@ private slots:
         });
         clickMenuItem(w, "Mnu_Setting", w->Mnu_SyncAccount);
         QCOMPARE(f->dialogs.boxes.size(), 1);
+    }
+
+    // A server whose certificate no system trusts: the window asks whether to trust it, showing
+    // its fingerprint, with いいえ as the default. いいえ leaves the connection refused; はい
+    // connects, and OK keeps that certificate's fingerprint with the account.
+    void certificateQuestion_data()
+    {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("いいえ: refused, no fingerprint kept") << false;
+        QTest::newRow("はい: the book listed, its fingerprint kept") << true;
+    }
+    void certificateQuestion()
+    {
+        if (!m_tls)
+            QSKIP(qPrintable(m_missingTls));
+        QFETCH(bool, trust);
+        const QByteArray digest = m_tls->certificateSha256();
+        QCOMPARE(digest.size(), 32);
+        start();
+        whenOpens<Frm_SyncAccount>([&](Frm_SyncAccount* d) {
+            const auto closeAnyway = qScopeGuard([d] { d->close(); });
+            typeInto(control<QLineEdit>(d, "Txt_SyncServer"), m_tls->root().toString());
+            typeInto(control<QLineEdit>(d, "Txt_SyncUser"), RadicaleServer::user());
+            typeInto(control<QLineEdit>(d, "Txt_SyncPassword"), RadicaleServer::password());
+            f->dialogs.answer(trust ? QMessageBox::Yes : QMessageBox::No);
+            tryConnection(d);
+            QCOMPARE(f->dialogs.boxes.size(), 1);
+            if (trust) {
+                QCOMPARE(bookRows(d),
+                         (QList<QStringList>{{QStringLiteral("家族"), m_tlsBook.toString()}}));
+                QCOMPARE(control<QLabel>(d, "Lab_SyncStatus")->text(),
+                         QStringLiteral("接続できました。アドレス帳が 1 件見つかりました。"
+                                        "同期するアドレス帳を選んでください。"));
+            } else {
+                QCOMPARE(bookRows(d), QList<QStringList>());
+                QCOMPARE(control<QLabel>(d, "Lab_SyncStatus")->text(),
+                         QStringLiteral("アドレス帳の検索に失敗しました。サーバー「127.0.0.1:%1」の"
+                                        "証明書を確かめられません（%2）。証明書の SHA-256 指紋: %3")
+                             .arg(m_tls->port())
+                             .arg(QSslError(QSslError::SelfSignedCertificate).errorString(),
+                                  fingerprint(digest)));
+            }
+            f->dialogs.answer(QMessageBox::Ok);
+            QTest::mouseClick(control<QPushButton>(d, "Cmd_OK"), Qt::LeftButton);
+        });
+        clickMenuItem(w, "Mnu_Setting", w->Mnu_SyncAccount);
+        QCOMPARE(f->dialogs.boxes.size(), 2);
+        verifyBox(f->dialogs.boxes[0], trustQuestion(digest), QMessageBox::Warning,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        verifyBox(f->dialogs.boxes[1], KeyringMissing, QMessageBox::Information);
+
+        const QMap<QString, QString> stored =
+            iniSection(SettingsStore::filePath(), QStringLiteral("Sync"));
+        QCOMPARE(stored.value(QStringLiteral("Server")), m_tls->root().toString());
+        QCOMPARE(stored.value(QStringLiteral("Fingerprint"), QStringLiteral("(none)")),
+                 trust ? fingerprint(digest) : QString());
+        QCOMPARE(stored.value(QStringLiteral("Book"), QStringLiteral("(none)")),
+                 trust ? m_tlsBook.toString() : QString());
+    }
+
+    // The fingerprint kept from before: the same certificate connects without a question;
+    // another server's certificate is asked about again, and only the newly trusted one is
+    // kept.
+    void rememberedCertificate_data()
+    {
+        QTest::addColumn<bool>("otherServer");
+        QTest::newRow("the same certificate: no question") << false;
+        QTest::newRow("another certificate: asked again") << true;
+    }
+    void rememberedCertificate()
+    {
+        if (!m_tls)
+            QSKIP(qPrintable(m_missingTls));
+        QFETCH(bool, otherServer);
+        const RadicaleServer& server = otherServer ? *m_otherTls : *m_tls;
+        const QUrl book = otherServer ? m_otherTlsBook : m_tlsBook;
+        const QString bookName = otherServer ? QStringLiteral("趣味") : QStringLiteral("家族");
+        f->setSetting(QStringLiteral("Sync"), QStringLiteral("Server"), m_tls->root().toString());
+        f->setSetting(QStringLiteral("Sync"), QStringLiteral("User"), RadicaleServer::user());
+        f->setSetting(QStringLiteral("Sync"), QStringLiteral("Fingerprint"),
+                      fingerprint(m_tls->certificateSha256()));
+        start();
+        whenOpens<Frm_SyncAccount>([&](Frm_SyncAccount* d) {
+            const auto closeAnyway = qScopeGuard([d] { d->close(); });
+            QCOMPARE(control<QLineEdit>(d, "Txt_SyncServer")->text(), m_tls->root().toString());
+            if (otherServer) {
+                typeInto(control<QLineEdit>(d, "Txt_SyncServer"), server.root().toString());
+                f->dialogs.answer(QMessageBox::Yes);
+            }
+            typeInto(control<QLineEdit>(d, "Txt_SyncPassword"), RadicaleServer::password());
+            tryConnection(d);
+            QCOMPARE(bookRows(d), (QList<QStringList>{{bookName, book.toString()}}));
+            f->dialogs.answer(QMessageBox::Ok);
+            QTest::mouseClick(control<QPushButton>(d, "Cmd_OK"), Qt::LeftButton);
+        });
+        clickMenuItem(w, "Mnu_Setting", w->Mnu_SyncAccount);
+        QStringList expected;
+        if (otherServer)
+            expected << trustQuestion(server.certificateSha256());
+        expected << KeyringMissing;
+        QCOMPARE(f->dialogs.texts(), expected);
+        if (otherServer) {
+            verifyBox(f->dialogs.boxes[0], expected[0], QMessageBox::Warning,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        }
+        const QMap<QString, QString> stored =
+            iniSection(SettingsStore::filePath(), QStringLiteral("Sync"));
+        QCOMPARE(stored.value(QStringLiteral("Server")), server.root().toString());
+        QCOMPARE(stored.value(QStringLiteral("Fingerprint")),
+                 fingerprint(server.certificateSha256()));
+        QCOMPARE(stored.value(QStringLiteral("Book")), book.toString());
     }
 
     // Locked, the window cannot be reached: the menu item is greyed, and the accessibility
