@@ -11,10 +11,8 @@
 #include "db/Listing.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
-#include "platform/SecretStore.h"
 #include "platform/Twips.h"
 #include "platform/UiFont.h"
-#include "sync/CardDavClient.h"
 #include "sync/SyncEngine.h"
 #include "ui/AppState.h"
 #include "ui/Artwork.h"
@@ -29,9 +27,7 @@
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
 #include "ui/readings/Frm_Readings.h"
-#include "ui/sync/Frm_SyncAccount.h"
-#include "ui/sync/Frm_SyncConflicts.h"
-#include "ui/sync/SyncAccount.h"
+#include "ui/sync/Frm_SyncProgress.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -492,6 +488,7 @@ Frm_Main::LoadResult Frm_Main::Form_Load()
     Cmb_ContactPosition->setCurrentIndex(0);
     Cmb_ContactPosition_Click();
 
+    syncAtStart();
     if (m_state.SecurityLocked == -1) {
         LockMainWindow();
         return LoadResult::Loaded;
@@ -859,142 +856,6 @@ void Frm_Main::Mnu_ExportVCard_Click()
     exporter.exec();
 }
 
-void Frm_Main::Mnu_SyncAccount_Click()
-{
-    // The account's password and the server's copy of the book: locked like the maintenance.
-    if (isLocked())
-        return;
-    Frm_SyncAccount account(m_state, m_settings, this);
-    account.exec();
-}
-
-namespace
-{
-
-// What a guarded sync is about to do, for the user to allow.
-QString syncQuestion(const SyncEngine::Guard& guard)
-{
-    const QString what =
-        guard.firstSync
-            ? QStringLiteral("このアドレス帳をサーバーのアドレス帳と初めて同期します。"
-                             "両方の人が一つにまとめられます。")
-            : QStringLiteral("サーバーで多くの人が削除されています。同期するとこのアドレス帳"
-                             "からも削除されます。");
-    return what + QStringLiteral("\n\nサーバーから受け取る人: %1 人\n"
-                                 "このアドレス帳から削除する人: %2 人\n"
-                                 "サーバーへ送る人: %3 人\n\n"
-                                 "同期の前にアドレス帳の写しを作ります。同期しますか？")
-                      .arg(guard.fromServer)
-                      .arg(guard.deletedHere)
-                      .arg(guard.toServer);
-}
-
-QString syncReport(const SyncEngine::Summary& s)
-{
-    QString text = QStringLiteral("同期しました。\n\n"
-                                  "受け取った人: 新しい人 %1 人、変わった人 %2 人、削除 %3 人\n"
-                                  "送った人: 新しい人 %4 人、変わった人 %5 人、削除 %6 人")
-                       .arg(s.receivedNew)
-                       .arg(s.receivedChanged)
-                       .arg(s.receivedDeleted)
-                       .arg(s.sentNew)
-                       .arg(s.sentChanged)
-                       .arg(s.sentDeleted);
-    if (!s.conflicts.isEmpty())
-        text += QStringLiteral("\n\nこのパソコンとサーバーの両方で変えられた人: %1 人"
-                               "（どちらの値にするかを次の画面で選んでください）")
-                    .arg(s.conflicts.size());
-    if (!s.newcomers.isEmpty())
-        text += QStringLiteral("\n\n性別か出会った場所が書かれていなかったため、"
-                               "同期の設定の値にした人: ") +
-                s.newcomers.join(QStringLiteral("、"));
-    if (!s.safetyCopy.isEmpty())
-        text += QStringLiteral("\n\n同期の前のアドレス帳の写し: ") +
-                QDir::toNativeSeparators(s.safetyCopy);
-    return text;
-}
-
-} // namespace
-
-void Frm_Main::Mnu_Sync_Click()
-{
-    // The server's copy of the book is everybody's data: locked like the account itself.
-    if (isLocked() || !m_state.ContactDb || m_sync)
-        return;
-    const SyncAccount account = SyncAccount::read(m_settings);
-    const QUrl book(account.book);
-    if (account.server.isEmpty() || account.book.isEmpty() || !book.isValid()) {
-        Dialogs::notice(this,
-                        QStringLiteral("同期するアドレス帳が設定されていません。\n"
-                                       "設定メニューの「同期の設定...」で設定してください。"),
-                        Dialogs::Icon::Information);
-        return;
-    }
-    QString password = SecretStore::read(SyncAccount::passwordKey()).value_or(QString());
-    if (password.isEmpty())
-        password = m_syncPassword;
-    if (password.isEmpty()) {
-        const std::optional<QString> typed =
-            Dialogs::input(this, QStringLiteral("同期のパスワードを入力して下さい。"), true);
-        if (!typed || typed->isEmpty())
-            return;
-        m_syncPassword = *typed;
-        password = *typed;
-    }
-
-    // The client goes with the engine.
-    auto* client = new CardDavClient;
-    client->setCredentials(account.user, password);
-    client->setAcceptedCertificate(account.acceptedCertificate);
-    SyncEngine::Settings settings;
-    settings.book = book;
-    settings.newcomerSex = account.sex;
-    bool placeOk = false;
-    const int place = account.placeCode.toInt(&placeOk);
-    settings.newcomerPlace = placeOk ? QVariant(place) : QVariant();
-    settings.photoFolder =
-        QFileInfo(m_state.ContactDb->path()).dir().filePath(QStringLiteral("photos"));
-    settings.today = Clock::todayText();
-    settings.confirm = [this](const SyncEngine::Guard& guard) {
-        const BusyCursor::Suspend normal;
-        return Dialogs::askYesNo(this, syncQuestion(guard), Dialogs::Icon::Warning,
-                                 Dialogs::Answer::No);
-    };
-    m_sync = new SyncEngine(*m_state.ContactDb, *client, settings, this);
-    client->setParent(m_sync);
-    SyncEngine* engine = m_sync;
-    BusyCursor::on();
-    engine->run([this, engine](SyncEngine::Summary summary) {
-        // The engine is still in its own call: it goes once that has returned.
-        engine->deleteLater();
-        BusyCursor::off();
-        peopleChanged();
-        FillContactList(m_state.SexFilter, selectedPlaceCode());
-        // A person the server deleted leaves the card empty.
-        if (m_cardId)
-            ShowContactCard(*m_cardId);
-        if (summary.ok)
-            Dialogs::notice(this, syncReport(summary), Dialogs::Icon::Information);
-        else
-            Dialogs::notice(this, QStringLiteral("同期できませんでした。\n") + summary.error);
-        m_sync = nullptr;
-        // Nothing is decided for the user: the conflicts wait for their choice, or for the
-        // next sync.
-        if (!summary.conflicts.isEmpty() && m_state.ContactDb) {
-            Frm_SyncConflicts conflicts(*m_state.ContactDb, summary.conflicts, Clock::todayText(),
-                                        this);
-            connect(&conflicts, &Frm_SyncConflicts::peopleChanged, this, [this] {
-                peopleChanged();
-                FillContactList(m_state.SexFilter, selectedPlaceCode());
-                if (m_cardId)
-                    ShowContactCard(*m_cardId);
-            });
-            conflicts.exec();
-        }
-        emit syncEnded();
-    });
-}
-
 void Frm_Main::Mnu_About_Click()
 {
     Frm_About about(m_state, this, this);
@@ -1087,6 +948,7 @@ void Frm_Main::Cmd_Sec_Click()
         }
         m_state.SecurityLocked = 0;
         UnlockMainWindow();
+        syncAfterUnlock();
     }
 }
 
@@ -1146,6 +1008,11 @@ void Frm_Main::changeEvent(QEvent* event)
 
 void Frm_Main::closeEvent(QCloseEvent* event)
 {
+    // A last sync first, when the account asks for one: the window closes once it has ended.
+    if (!m_unloaded && syncBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
@@ -1158,6 +1025,7 @@ void Frm_Main::Form_Unload()
     // A sync still under way stops before the book closes, between two of its steps: what it
     // applied is committed, and the next sync goes on from there.
     delete m_sync;
+    delete m_syncProgress;
     // The position is stored as 16-bit twips; a window far off the screen is clamped.
     auto clamp16 = [](int px) {
         const double twips = std::round(Twips::fromPx(px));

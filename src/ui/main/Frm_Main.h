@@ -3,6 +3,7 @@
 #include "core/ContactId.h"
 #include "db/Listing.h"
 #include "db/SearchIndex.h"
+#include "sync/SyncEngine.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +29,8 @@ class Frm_R;
 class Frm_ContactPosition;
 class Frm_Disk;
 class Frm_Set;
-class SyncEngine;
+class Frm_SyncProgress;
+class QTimer;
 
 // The program's main window: the filtered list of people on the left, the card of the
 // selected person on the right and below.
@@ -177,7 +179,7 @@ public slots:
     void Mnu_Birthdays_Click();
 
 signals:
-    // A sync asked for from the menu has ended and its results were shown.
+    // A sync has ended and what it found was shown (behind the lock: once it was lifted).
     void syncEnded();
 
 protected:
@@ -212,6 +214,21 @@ private:
     void announceBirthdays();
     void Form_Unload();
 
+    // Syncing (MainSync.cpp). Only the menu's sync reports everything; the others speak when
+    // there is something to look at or a new failure.
+    enum class SyncTrigger { Menu, Start, Timer, Close };
+    // Starts or stops the timer as the account asks.
+    void scheduleSyncs();
+    // The timer, and the sync at start when the account asks for it.
+    void syncAtStart();
+    void startSync(SyncTrigger trigger);
+    void syncFinished(SyncTrigger trigger, SyncEngine::Summary summary);
+    void showSyncResults(SyncTrigger trigger, SyncEngine::Summary summary);
+    // What waited behind the lock: a sync that was due, what a sync found.
+    void syncAfterUnlock();
+    // True when the window must wait for a last sync before it closes.
+    bool syncBeforeClosing();
+
     AppState& m_state;
     SettingsStore& m_settings;
     bool m_unloaded = false;
@@ -229,6 +246,20 @@ private:
     QLabel* m_pressedLabel = nullptr;
     // The sync under way, if any; one at a time.
     QPointer<SyncEngine> m_sync;
+    QPointer<Frm_SyncProgress> m_syncProgress;
+    QTimer* m_syncTimer = nullptr;
+    // A sync was due while the window was locked.
+    bool m_syncWaiting = false;
+    struct SyncResults {
+        SyncTrigger trigger;
+        SyncEngine::Summary summary;
+    };
+    // What a sync that ended behind the lock found.
+    std::optional<SyncResults> m_syncResults;
+    // The last failure of a sync the user did not start, said once.
+    QString m_lastSyncError;
+    bool m_closeSyncDone = false;
+    bool m_closeAfterSync = false;
     // The password typed for the sync when the secret store holds none: kept for this run.
     QString m_syncPassword;
 };
