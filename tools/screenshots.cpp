@@ -1,5 +1,6 @@
 // Renders every window of the program with sample data into PNG files for the README.
 // Usage: screenshots OUTPUT_FOLDER
+#include "../tests/sync/RadicaleServer.h"
 #include "TestSupport.h"
 #include "core/NameReadings.h"
 #include "db/ReadingSuggester.h"
@@ -12,6 +13,8 @@
 #include "ui/maintenance/Frm_Disk.h"
 #include "ui/places/Frm_ContactPosition.h"
 #include "ui/preferences/Frm_Set.h"
+#include "ui/sync/Frm_SyncAccount.h"
+#include "ui/sync/Frm_SyncConflicts.h"
 
 #include "ui/editor/Frm_Setting.h"
 #include "ui/exchange/Frm_Import.h"
@@ -32,10 +35,14 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTextStream>
 #include <QTranslator>
+#include <QTreeWidget>
 
 namespace
 {
@@ -151,6 +158,81 @@ bool save(QWidget* w, const QDir& out, const char* name)
     const bool ok = w->grab().save(out.filePath(QString::fromLatin1(name)));
     if (!ok)
         QTextStream(stderr) << "cannot write " << name << '\n';
+    return ok;
+}
+
+// The sync account window as the user fills it in: a local CardDAV server with two address
+// books, the address of the user's home there, the user and the password typed, the connection
+// tried, the books it found listed.
+bool saveSyncAccount(AppFixture& f, QWidget* parent, const QDir& out)
+{
+    if (const QString missing = RadicaleServer::missing(); !missing.isEmpty()) {
+        QTextStream(stderr) << "sync.png not made: " << missing << '\n';
+        return false;
+    }
+    RadicaleServer server;
+    QString error;
+    if (!server.start(&error) ||
+        server.createAddressBook(QStringLiteral("family"), QStringLiteral("家族"), &error)
+            .isEmpty() ||
+        server
+            .createAddressBook(QStringLiteral("friends"), QStringLiteral("友だち・サークル"),
+                               &error)
+            .isEmpty()) {
+        QTextStream(stderr) << "sync.png not made: " << error << '\n';
+        return false;
+    }
+    Frm_SyncAccount account(f.state, f.settings, parent);
+    account.show();
+    const QUrl home = server.root().resolved(QUrl(RadicaleServer::user() + QLatin1Char('/')));
+    QTest::keyClicks(account.Txt_SyncServer, home.toString());
+    QTest::keyClicks(account.Txt_SyncUser, RadicaleServer::user());
+    QTest::keyClicks(account.Txt_SyncPassword, RadicaleServer::password());
+    QEventLoop answered;
+    QObject::connect(&account, &Frm_SyncAccount::connectionTried, &answered, &QEventLoop::quit);
+    QTest::mouseClick(account.Cmd_SyncTry, Qt::LeftButton);
+    answered.exec();
+    if (account.Lst_SyncBooks->topLevelItemCount() != 2) {
+        QTextStream(stderr) << "sync.png not made: " << account.Lab_SyncStatus->text() << '\n';
+        return false;
+    }
+    QApplication::processEvents();
+    const bool ok = save(&account, out, "sync.png");
+    account.hide();
+    return ok;
+}
+
+// The conflicts a sync found: three people changed in the same fields on both sides.
+bool saveSyncConflicts(AppFixture& f, QWidget* parent, const QDir& out)
+{
+    const auto person = [](ContactId id, const QString& nick, QList<CardMerge::Conflict> fields) {
+        SyncEngine::PersonConflict c;
+        c.id = id;
+        c.nickName = nick;
+        c.fields = std::move(fields);
+        return c;
+    };
+    const QList<SyncEngine::PersonConflict> conflicts = {
+        person(1, QStringLiteral("みか"),
+               {{Field::Handy, QStringLiteral("090-1234-5678"), QStringLiteral("080-2468-1357")},
+                {Field::Address, QStringLiteral("東京都渋谷区神宮前1-2-3\nサンプルハイツ101"),
+                 QStringLiteral("東京都目黒区中町2-4-6")}}),
+        person(2, QStringLiteral("ケンジ"),
+               {{Field::MailAddress, QStringLiteral("kenji@example.jp"),
+                 QStringLiteral("suzuki.kenji@example.com")}}),
+        person(5, QStringLiteral("なおみ"),
+               {{Field::Place, QStringLiteral("4"), QStringLiteral("1")},
+                {Field::Bikou, QStringLiteral("英会話の先生"), QStringLiteral("春から大阪勤務")}}),
+    };
+    Frm_SyncConflicts window(*f.state.ContactDb, conflicts, QStringLiteral("2026/12/13"), parent);
+    window.show();
+    QApplication::processEvents();
+    // One person's choice made, so that the picture shows how it is chosen.
+    if (auto* server = window.findChild<QRadioButton*>(QStringLiteral("Op_SyncServer1")))
+        QTest::mouseClick(server, Qt::LeftButton);
+    QApplication::processEvents();
+    const bool ok = save(&window, out, "sync-conflicts.png");
+    window.hide();
     return ok;
 }
 
@@ -337,6 +419,10 @@ int main(int argc, char** argv)
         ok = save(&import, out, "import.png") && ok;
         import.hide();
     }
+
+    // The sync account with the address books found, and the conflicts a sync found.
+    ok = saveSyncAccount(f, w, out) && ok;
+    ok = saveSyncConflicts(f, w, out) && ok;
 
     // The main window locked.
     f.state.SecurityLocked = -1;
