@@ -1,11 +1,13 @@
 // 同期する in the main window as a person uses it: Ctrl+Shift+S with the account set up, against
 // a real CardDAV server (Radicale). What the book sends reaches another book through the server;
 // the summary box says what travelled; the password is asked once when none is kept; without
-// an account the box says where to set it up; locked, the key does nothing.
+// an account the box says where to set it up; locked, the key does nothing. A progress window
+// with キャンセル; syncs at start (after the lock is lifted), on the timer and before closing.
 #include "../sync/RadicaleServer.h"
 #include "TestSupport.h"
 
 #include "core/Password.h"
+#include "core/PersonFields.h"
 #include "db/ContactDb.h"
 #include "db/ContactStore.h"
 #include "platform/BusyCursor.h"
@@ -15,14 +17,17 @@
 #include "ui/main/ContactList.h"
 #include "ui/main/Frm_Main.h"
 #include "ui/sync/Frm_SyncConflicts.h"
+#include "ui/sync/Frm_SyncProgress.h"
 #include "ui/sync/SyncAccount.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -31,6 +36,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 namespace
 {
@@ -140,6 +147,31 @@ class TstSyncRun : public QObject
         account.bookName = QStringLiteral("本");
         QVERIFY(account.write(f->settings));
         SecretStore::write(SyncAccount::passwordKey(), RadicaleServer::password());
+    }
+
+    // The cards of the test's address book as the server keeps them.
+    QStringList serverCards()
+    {
+        CardDavClient client;
+        client.setCredentials(RadicaleServer::user(), RadicaleServer::password());
+        QList<QUrl> hrefs;
+        QEventLoop loop;
+        client.listEtags(m_book, [&](DavResult<QList<CardEtag>> r) {
+            for (const CardEtag& c : r ? *r : QList<CardEtag>())
+                hrefs << c.href;
+            loop.quit();
+        });
+        loop.exec();
+        QStringList out;
+        if (hrefs.isEmpty())
+            return out;
+        client.multiget(m_book, hrefs, [&](DavResult<MultigetAnswer> r) {
+            for (const RemoteCard& c : r ? r->cards : QList<RemoteCard>())
+                out << QString::fromUtf8(c.vcard);
+            loop.quit();
+        });
+        loop.exec();
+        return out;
     }
 
     // Ctrl+Shift+S, and the event loop until the sync has ended and its results were shown.
@@ -474,6 +506,179 @@ private slots:
         const SyncEngine::Summary there = other.sync(m_book);
         QVERIFY2(there.ok, qPrintable(there.error));
         QCOMPARE(there.receivedNew, 0);
+    }
+
+    // While a sync waits for the server, its window shows what it does and the main window
+    // stays usable; キャンセル, or Esc in that window, stops it and says so.
+    void progressWindowCancels_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("キャンセル clicked") << false;
+        QTest::newRow("Esc pressed") << true;
+    }
+    void progressWindowCancels()
+    {
+        QFETCH(bool, byKey);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection())
+                held << socket;
+        });
+        SyncAccount account;
+        account.server = u"http://127.0.0.1:%1/"_qs.arg(silent.serverPort());
+        account.user = u"anna"_qs;
+        account.book = account.server + u"anna/book/"_qs;
+        QVERIFY(account.write(f->settings));
+        SecretStore::write(SyncAccount::passwordKey(), u"kagi"_qs);
+        ContactRow taro;
+        taro.nickName = u"たろう"_qs;
+        taro.name = u"山田　太郎"_qs;
+        f->addContact(taro);
+        start();
+
+        bool ended = false;
+        connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!held.isEmpty());
+        Frm_SyncProgress* progress = nullptr;
+        QTRY_VERIFY((progress = w->findChild<Frm_SyncProgress*>(u"Frm_SyncProgress"_qs)) &&
+                    progress->isVisible());
+        QCOMPARE(control<QLabel>(progress, u"Lbl_SyncWhat"_qs)->text(),
+                 u"サーバーの変更を調べています"_qs);
+        auto* bar = control<QProgressBar>(progress, u"Prg_Sync"_qs);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(0, 0));
+        QVERIFY(!BusyCursor::isOn());
+
+        // The main window goes on: a click on the row shows the person's card.
+        auto* list = control<ContactList>(w, u"Lst_Name"_qs);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+        QCOMPARE(w->Lab_NickName->text(), u"たろう"_qs);
+        QVERIFY(!ended);
+
+        f->dialogs.answer(QMessageBox::Ok);
+        if (byKey) {
+            progress->activateWindow();
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(control<QPushButton>(progress, u"Cmd_SyncCancel"_qs), Qt::LeftButton);
+        }
+        QTRY_VERIFY(ended);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        verifyBox(
+            f->dialogs.boxes[0],
+            u"同期を途中で取り消しました。ここまでに受け取った変更はアドレス帳に入っています。"
+            u"残りは次の同期で続けます。"_qs,
+            QMessageBox::Information);
+        QTRY_VERIFY(!w->findChild<Frm_SyncProgress*>(u"Frm_SyncProgress"_qs));
+        // The next sync can start.
+        QVERIFY(w->Mnu_Sync->isEnabled());
+    }
+
+    // With 起動時と終了時に同期 the sync at start waits behind the lock and runs once it is
+    // lifted; a sync the user did not ask for says nothing when there is nothing to look at.
+    void syncAtStartWaitsForTheUnlock()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        OtherBook other;
+        QVERIFY(other.open(f->path(u"Memora.mdb"_qs)));
+        Person haruto;
+        haruto.set(Field::NickName, u"はると"_qs);
+        haruto.set(Field::Sex, 1);
+        haruto.set(Field::Place, 2);
+        QVERIFY(ContactStore(other.db).insert(1, haruto, u"2026/12/01"_qs));
+        const SyncEngine::Summary sent = other.sync(m_book);
+        QVERIFY2(sent.ok && sent.sentNew == 1, qPrintable(sent.error));
+
+        f->setSetting(u"Security"_qs, u"Seq"_qs, u"-1"_qs);
+        f->setSetting(u"Security"_qs, u"Pass"_qs, Password::hash(u"pw"_qs));
+        setAccount();
+        SyncAccount account = SyncAccount::read(f->settings);
+        account.atStartAndClose = true;
+        QVERIFY(account.write(f->settings));
+        bool ended = false;
+        start();
+        connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
+        // Give a sync every chance to run: none does.
+        QTest::qWait(300);
+        QVERIFY(!ended);
+        QVERIFY(!w->findChild<Frm_SyncProgress*>(u"Frm_SyncProgress"_qs));
+        QCOMPARE(f->scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 0);
+
+        f->dialogs.answerInput(u"pw"_qs);
+        QTest::mouseClick(control<QToolButton>(w, u"Cmd_Sec"_qs), Qt::LeftButton);
+        QCOMPARE(f->state.SecurityLocked, qint16(0));
+        QTRY_VERIFY(ended);
+        // The lock's own question, and nothing from the sync.
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        QCOMPARE(f->dialogs.boxes[0].text,
+                 u"セキュリティを解除します。パスワードを入力して下さい。"_qs);
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{u"はると"_qs});
+    }
+
+    // Every few minutes as the account says; the timer's sync brings the other book's person.
+    void syncOnTheTimer()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        setAccount();
+        SyncAccount account = SyncAccount::read(f->settings);
+        account.minutes = 15;
+        QVERIFY(account.write(f->settings));
+        start();
+        auto* timer = w->findChild<QTimer*>(u"Tmr_Sync"_qs);
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 15 * 60 * 1000);
+
+        OtherBook other;
+        QVERIFY(other.open(f->path(u"Memora.mdb"_qs)));
+        Person jiro;
+        jiro.set(Field::NickName, u"じろう"_qs);
+        jiro.set(Field::Sex, 1);
+        jiro.set(Field::Place, 1);
+        QVERIFY(ContactStore(other.db).insert(1, jiro, u"2026/12/01"_qs));
+        QVERIFY(other.sync(m_book).ok);
+
+        bool ended = false;
+        connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
+        // Not a quarter of an hour for a test: the same timer, sooner.
+        timer->setInterval(50);
+        QTRY_VERIFY(ended);
+        timer->stop();
+        QCOMPARE(f->dialogs.boxes.size(), 0);
+        QCOMPARE(listTexts(w->Lst_Name), QStringList{u"じろう"_qs});
+    }
+
+    // With 起動時と終了時に同期, closing the window sends what changed first, then closes.
+    void syncBeforeClosing()
+    {
+        if (!m_server)
+            QSKIP(qPrintable(m_missing));
+        setAccount();
+        SyncAccount account = SyncAccount::read(f->settings);
+        account.atStartAndClose = true;
+        QVERIFY(account.write(f->settings));
+        bool ended = false;
+        start();
+        connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+
+        // A person added while the window is open.
+        Person saburo;
+        saburo.set(Field::NickName, u"さぶろう"_qs);
+        saburo.set(Field::Sex, 1);
+        saburo.set(Field::Place, 1);
+        QVERIFY(ContactStore(*f->state.ContactDb).insert(1, saburo, u"2026/12/13"_qs));
+        w->close();
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(f->dialogs.boxes.size(), 0);
+
+        const QStringList cards = serverCards();
+        QCOMPARE(cards.size(), 1);
+        QVERIFY2(cards[0].contains(u"NICKNAME:さぶろう"_qs), qPrintable(cards[0]));
     }
 };
 
