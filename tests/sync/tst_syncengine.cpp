@@ -59,6 +59,7 @@ class TstSyncEngine : public QObject
         bool ownThread = false;
         int batch = 0;
         std::function<void(SyncEngine&, int done, int total)> onProgress;
+        std::function<bool()> holdWrites;
     };
 
     SyncEngine::Summary sync(Book& b) { return sync(b, How()); }
@@ -85,6 +86,7 @@ class TstSyncEngine : public QObject
             asked << g;
             return allow;
         };
+        settings.holdWrites = how.holdWrites;
         SyncEngine engine(b.db, client, settings);
         if (how.onProgress)
             connect(&engine, &SyncEngine::progress, this, [&](const QString&, int done, int total) {
@@ -427,6 +429,36 @@ private slots:
         QVERIFY2(stored.contains(u"080-5555-6666"_qs) && !stored.contains(u"090-1111-2222"_qs),
                  qPrintable(stored));
         QVERIFY2(stored.contains(u"友達"_qs) && stored.contains(u"職場"_qs), qPrintable(stored));
+    }
+
+    // While another window holds the book, the server's changes wait; they are written once it
+    // lets go.
+    void writesWaitForTheBook()
+    {
+        Book a;
+        Book b;
+        QVERIFY(a.open() && b.open());
+        addPeople(a, 3);
+        QVERIFY(sync(a).ok);
+
+        bool held = true;
+        int looks = 0;
+        int peopleWhileHeld = -1;
+        How how;
+        how.ownThread = true;
+        how.holdWrites = [&] {
+            ++looks;
+            // Long enough to see that nothing was written meanwhile; then the window closes.
+            if (looks == 4) {
+                peopleWhileHeld = b.fixture->scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt();
+                held = false;
+            }
+            return held;
+        };
+        const SyncEngine::Summary s = sync(b, how);
+        QVERIFY2(s.ok && s.receivedNew == 3, qPrintable(s.error));
+        QCOMPARE(peopleWhileHeld, 0);
+        QCOMPARE(b.fixture->scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 3);
     }
 
     // The server's cards come in batches, each written as it comes. A sync cancelled, or cut
