@@ -18,11 +18,13 @@ import configparser
 import os
 import shutil
 import signal
+import socket
 import sqlite3
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -560,6 +562,7 @@ class Program:
         return parser
 
     def write_settings(self, parser):
+        os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
         with open(self.settings_path(), "w", encoding="utf-8") as f:
             parser.write(f, space_around_delimiters=False)
 
@@ -793,10 +796,12 @@ class Suite:
                           "description:\n" + "\n".join(silent))
 
     def exchange_windows_named(self):
-        # The import and the vCard export, each opened from the menu 設定 through AT-SPI as a
-        # screen reader opens them, then closed by its キャンセル button the same way.
+        # The import, the vCard export and the sync account, each opened from the menu 設定
+        # through AT-SPI as a screen reader opens them, then closed by its キャンセル button the
+        # same way.
         for item_name, title in (("vCard・CSVの取り込み...", "vCard・CSVの取り込み"),
-                                 ("vCardの書き出し...", "vCardの書き出し")):
+                                 ("vCardの書き出し...", "vCardの書き出し"),
+                                 ("同期の設定...", "同期の設定")):
             window = self.main_window_a11y()
             menu = wait_until("the menu bar's item 設定",
                               lambda: self.a11y.find(window, "menu item", "設定"))
@@ -816,6 +821,95 @@ class Suite:
             if silent:
                 raise Failure(f"controls of the window '{title}' with neither an accessible "
                               "name nor a description:\n" + "\n".join(silent))
+
+    def _app_dialog(self, title):
+        """A window of the program with that title other than the main window (a message or
+        input box carries the program's title too)."""
+        for child in self.app:
+            if child is not None and child.name == title and child.getRoleName() != "frame" \
+                    and self.a11y.showing(child):
+                return child
+        return None
+
+    def sync_progress_cancel(self):
+        # 同期する through AT-SPI against a server that takes the connection and never answers:
+        # the password asked and typed on the keyboard, the progress window with every control
+        # named, and its キャンセル pressed through AT-SPI stops the sync and says so.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(8)
+        held = []
+        stop = threading.Event()
+
+        def hold():
+            listener.settimeout(0.2)
+            while not stop.is_set():
+                try:
+                    held.append(listener.accept()[0])
+                except OSError:
+                    continue
+        thread = threading.Thread(target=hold, daemon=True)
+        thread.start()
+        port = listener.getsockname()[1]
+        had_settings = os.path.exists(self.program.settings_path())
+        settings = self.program.settings()
+        settings["Sync"] = {"Server": f"http://127.0.0.1:{port}/", "User": "anna",
+                            "Book": f"http://127.0.0.1:{port}/anna/book/", "BookName": "book",
+                            "Sex": "1", "Place": "", "Minutes": "0", "AtStart": "0",
+                            "Fingerprint": ""}
+        self.program.write_settings(settings)
+        try:
+            window = self.main_window_a11y()
+            menu = wait_until("the menu bar's item 設定",
+                              lambda: self.a11y.find(window, "menu item", "設定"))
+            item = next((o for o in self.a11y.everything(menu) if o.name == "同期する"), None)
+            if item is None:
+                raise Failure("the menu 設定 has no item 同期する on the accessibility bus")
+            self.a11y.press(item)
+            prompt = wait_until("the sync's password box", lambda: self._app_dialog(APP_TITLE))
+            wait_until("the password box's field to take the focus",
+                       lambda: self.a11y.find(prompt, "password text") is not None)
+            for key in ("k", "a", "g", "i", "Return"):
+                self.screen.key(key)
+            progress = wait_until("the progress window '同期' on the accessibility bus",
+                                  lambda: self.a11y.window(self.app, "同期"))
+            wait_until("the server to be asked", lambda: held, timeout=10)
+            silent = self.a11y.unnamed(progress)
+            if silent:
+                raise Failure("controls of the progress window with neither an accessible "
+                              "name nor a description:\n" + "\n".join(silent))
+            if self.a11y.find(progress, "progress bar", "同期の進み具合") is None:
+                raise Failure("the progress window has no progress bar named 同期の進み具合")
+            cancel = self.a11y.find(progress, "push button", "同期を取り消す")
+            if cancel is None:
+                raise Failure("the progress window has no button 同期を取り消す on the bus")
+            self.a11y.press(cancel)
+            box = wait_until("the box saying the sync was cancelled",
+                             lambda: self._app_dialog(APP_TITLE))
+            texts = [o.name for o, _ in self.a11y.walk(box)]
+            if not any(t.startswith("同期を途中で取り消しました。") for t in texts):
+                raise Failure(f"after キャンセル the box must say the sync was cancelled; it shows "
+                              f"{texts}")
+            ok = self.a11y.find(box, "push button", "OK")
+            if ok is None:
+                raise Failure("the box has no button OK on the accessibility bus")
+            self.a11y.press(ok)
+            wait_until("the box to close", lambda: self._app_dialog(APP_TITLE) is None,
+                       timeout=10)
+            if self.a11y.window(self.app, "同期") is not None:
+                raise Failure("the progress window must close when the sync is cancelled")
+        finally:
+            stop.set()
+            thread.join()
+            for connection in held:
+                connection.close()
+            listener.close()
+            if had_settings:
+                settings = self.program.settings()
+                settings.remove_section("Sync")
+                self.program.write_settings(settings)
+            else:
+                os.remove(self.program.settings_path())
 
     def window_class_matches_desktop_entry(self):
         # A task bar finds the window's icon through the desktop entry whose StartupWMClass
@@ -954,8 +1048,10 @@ def main():
              suite.main_window_named),
             ("every control of the editor (追加 from the list's pop-up menu) has an accessible "
              "name or description", suite.editor_named),
-            ("the import and the vCard export, from the menu through AT-SPI, name every "
-             "control and close on キャンセル", suite.exchange_windows_named),
+            ("the import, the vCard export and the sync account, from the menu through AT-SPI, "
+             "name every control and close on キャンセル", suite.exchange_windows_named),
+            ("同期する through AT-SPI shows a named progress window whose キャンセル stops the "
+             "sync and says so", suite.sync_progress_cancel),
             ("the main window's WM_CLASS is the desktop entry's StartupWMClass",
              suite.window_class_matches_desktop_entry),
             ("the sex button Cmd_SEX pressed through AT-SPI switches the filter",
