@@ -248,8 +248,8 @@ private:
     QPointer<SyncEngine> m_sync;
     QPointer<Frm_SyncProgress> m_syncProgress;
     QTimer* m_syncTimer = nullptr;
-    // A sync was due while the window was locked.
-    bool m_syncWaiting = false;
+    // A sync that was due while the window was locked, and how it was started.
+    std::optional<SyncTrigger> m_syncDue;
     struct SyncResults {
         SyncTrigger trigger;
         SyncEngine::Summary summary;

@@ -130,10 +130,10 @@ void Frm_Main::startSync(SyncTrigger trigger)
     // Nothing of the sync runs behind the lock: one that was due goes once it is lifted.
     if (isLocked()) {
         if (!asked)
-            m_syncWaiting = true;
+            m_syncDue = trigger;
         return;
     }
-    m_syncWaiting = false;
+    m_syncDue.reset();
     const SyncAccount account = SyncAccount::read(m_settings);
     if (!configured(account)) {
         if (asked)
@@ -172,10 +172,10 @@ void Frm_Main::startSync(SyncTrigger trigger)
     settings.photoFolder =
         QFileInfo(m_state.ContactDb->path()).dir().filePath(QStringLiteral("photos"));
     settings.today = Clock::todayText();
-    settings.confirm = [this](const SyncEngine::Guard& guard) {
+    settings.confirm = [this, trigger](const SyncEngine::Guard& guard) {
         // Behind the lock nobody is asked: the sync stops, and runs again once it is lifted.
         if (isLocked()) {
-            m_syncWaiting = true;
+            m_syncDue = trigger == SyncTrigger::Close ? SyncTrigger::Timer : trigger;
             return false;
         }
         return Dialogs::askYesNo(this, syncQuestion(guard), Dialogs::Icon::Warning,
@@ -278,8 +278,10 @@ void Frm_Main::syncAfterUnlock()
         m_syncResults.reset();
         showSyncResults(waiting.trigger, std::move(waiting.summary));
     }
-    if (m_syncWaiting)
-        QTimer::singleShot(0, this, [this] { startSync(SyncTrigger::Timer); });
+    if (m_syncDue) {
+        const SyncTrigger due = *m_syncDue;
+        QTimer::singleShot(0, this, [this, due] { startSync(due); });
+    }
 }
 
 bool Frm_Main::syncBeforeClosing()

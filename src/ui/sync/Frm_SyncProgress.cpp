@@ -14,6 +14,8 @@ Frm_SyncProgress::Frm_SyncProgress(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("Frm_SyncProgress"));
     setWindowTitle(QStringLiteral("同期"));
+    // A sync on the timer must not take the keyboard from what the user is typing.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* all = new QVBoxLayout(this);
     Lbl_SyncWhat = named(new QLabel(QStringLiteral("サーバーに接続しています")), "Lbl_SyncWhat");
     Prg_Sync = named(new QProgressBar, "Prg_Sync");
