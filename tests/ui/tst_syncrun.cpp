@@ -114,6 +114,36 @@ QList<QStringList> conflictRows(QWidget* d)
 const QString ConflictLine = QStringLiteral("\n\nこのパソコンとサーバーの両方で変えられた人: 1 人"
                                             "（どちらの値にするかを次の画面で選んでください）");
 
+// A server that takes every connection and never answers, set up as the account's server with
+// its password kept: a sync against it stays on its way until the server goes.
+struct SilentServer {
+    QTcpServer server;
+    QList<QTcpSocket*> held;
+
+    bool listen(AppFixture& f)
+    {
+        if (!server.listen(QHostAddress::LocalHost))
+            return false;
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                held << socket;
+        });
+        SyncAccount account;
+        account.server = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+        account.user = QStringLiteral("anna");
+        account.book = account.server + QStringLiteral("anna/book/");
+        SecretStore::write(SyncAccount::passwordKey(), QStringLiteral("kagi"));
+        return account.write(f.settings);
+    }
+    // The server goes away: a sync waiting for it ends.
+    void close()
+    {
+        server.close();
+        for (QTcpSocket* socket : std::as_const(held))
+            socket->abort();
+    }
+};
+
 const QString PasswordPrompt = QStringLiteral("同期のパスワードを入力して下さい。");
 
 } // namespace
@@ -405,19 +435,9 @@ private slots:
     void maintenanceWaitsForARunningSync()
     {
         // A server that takes the connection and never answers keeps the sync on its way.
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        QList<QTcpSocket*> held;
-        connect(&silent, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket* socket = silent.nextPendingConnection())
-                held << socket;
-        });
-        SyncAccount account;
-        account.server = u"http://127.0.0.1:%1/"_qs.arg(silent.serverPort());
-        account.user = u"anna"_qs;
-        account.book = account.server + u"anna/book/"_qs;
-        QVERIFY(account.write(f->settings));
-        SecretStore::write(SyncAccount::passwordKey(), u"kagi"_qs);
+        SilentServer silent;
+        const QList<QTcpSocket*>& held = silent.held;
+        QVERIFY(silent.listen(*f));
         start();
 
         bool ended = false;
@@ -442,8 +462,6 @@ private slots:
         QEventLoop loop;
         connect(w, &Frm_Main::syncEnded, &loop, &QEventLoop::quit);
         silent.close();
-        for (QTcpSocket* socket : std::as_const(held))
-            socket->abort();
         if (!ended)
             loop.exec();
         QVERIFY(ended);
@@ -519,19 +537,9 @@ private slots:
     void progressWindowCancels()
     {
         QFETCH(bool, byKey);
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        QList<QTcpSocket*> held;
-        connect(&silent, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket* socket = silent.nextPendingConnection())
-                held << socket;
-        });
-        SyncAccount account;
-        account.server = u"http://127.0.0.1:%1/"_qs.arg(silent.serverPort());
-        account.user = u"anna"_qs;
-        account.book = account.server + u"anna/book/"_qs;
-        QVERIFY(account.write(f->settings));
-        SecretStore::write(SyncAccount::passwordKey(), u"kagi"_qs);
+        SilentServer silent;
+        const QList<QTcpSocket*>& held = silent.held;
+        QVERIFY(silent.listen(*f));
         ContactRow taro;
         taro.nickName = u"たろう"_qs;
         taro.name = u"山田　太郎"_qs;
