@@ -213,9 +213,11 @@ DbStatus ensureUids(ContactDb& db)
         }
     }
 
-    // People deleted by a program that marks nothing (an earlier version).
-    const QString gone = QStringLiteral(
-        " NOT EXISTS (SELECT 1 FROM TB_MstData WHERE TB_MstData.ID = TB_SyncPerson.ID)");
+    // People deleted by a program that marks nothing (an earlier version). The people's table
+    // has no index on ID (its schema is the earlier versions'): IN reads it once, where a
+    // correlated NOT EXISTS would read it whole for every synced person.
+    const QString gone =
+        QStringLiteral(" ID NOT IN (SELECT ID FROM TB_MstData WHERE ID IS NOT NULL)");
     const bool swept =
         db.execute(QStringLiteral("INSERT OR REPLACE INTO TB_SyncDeleted(UID , Href , ETag) "
                                   "SELECT UID , Href , ETag FROM TB_SyncPerson WHERE Href IS NOT "

@@ -24,9 +24,20 @@ namespace
 // More deletions than this from the server in one sync are not taken without the user's word.
 constexpr int DeletionsAsked = 20;
 
+// A card's address as the book keeps it: its path alone, so that the cards follow the address
+// book when the server's address changes, and a request never goes to a host the account does
+// not name.
 QString hrefKey(const QUrl& href)
 {
     return href.adjusted(QUrl::NormalizePathSegments).path();
+}
+
+// Where a kept card address is on the account's server.
+QUrl onServer(const QUrl& book, const QString& kept)
+{
+    QUrl path;
+    path.setPath(hrefKey(QUrl(kept)), QUrl::DecodedMode);
+    return book.resolved(path);
 }
 
 QStringList categoriesOf(const VCard::Card& card)
@@ -215,7 +226,7 @@ void SyncEngine::compareEtags()
             QList<QUrl> removed;
             for (auto it = etags->cbegin(); it != etags->cend(); ++it) {
                 if (!there.contains(it.key()))
-                    removed << m_settings.book.resolved(QUrl(it.key()));
+                    removed << onServer(m_settings.book, it.key());
             }
             download(fetch, removed, QString());
         });
@@ -418,7 +429,7 @@ bool SyncEngine::apply(const QList<RemoteCard>& cards)
             if (stored)
                 stored = SyncState::adoptUid(m_db, **newId, uid);
             if (stored)
-                stored = SyncState::recordServerCopy(m_db, **newId, remote.href.toString(),
+                stored = SyncState::recordServerCopy(m_db, **newId, hrefKey(remote.href),
                                                      remote.etag, remote.vcard);
             if (!stored)
                 return fail(stored.error());
@@ -462,7 +473,7 @@ bool SyncEngine::apply(const QList<RemoteCard>& cards)
             Person both = merged.person;
             both.set(Field::Id, QVariant());
             m_summary.conflicts.append({here, local.text(Field::NickName), merged.conflicts, both,
-                                        remote.href.toString(), remote.etag, remote.vcard});
+                                        hrefKey(remote.href), remote.etag, remote.vcard});
             continue;
         }
         Person result = merged.person;
@@ -479,8 +490,8 @@ bool SyncEngine::apply(const QList<RemoteCard>& cards)
         // Still to be sent when the book had changes the server lacks.
         const std::optional<qint64> keep =
             merged.serverChanged ? std::optional<qint64>(-1) : std::nullopt;
-        if (const DbStatus recorded = SyncState::recordServerCopy(
-                m_db, here, remote.href.toString(), remote.etag, remote.vcard, keep);
+        if (const DbStatus recorded = SyncState::recordServerCopy(m_db, here, hrefKey(remote.href),
+                                                                  remote.etag, remote.vcard, keep);
             !recorded)
             return fail(recorded.error());
     }
@@ -584,7 +595,7 @@ bool SyncEngine::queueUploads(std::optional<ContactId> only)
             card.properties << VCard::Property::makeText(QStringLiteral("UID"), p.uid);
         const QUrl href = p.href.isEmpty()
                               ? m_settings.book.resolved(QUrl(p.uid + QStringLiteral(".vcf")))
-                              : m_settings.book.resolved(QUrl(p.href));
+                              : onServer(m_settings.book, p.href);
         const Outgoing item{p.id,     p.etag,
                             href,     VCard::write({card}, m_settings.version),
                             p.change, p.href.isEmpty()};
@@ -725,7 +736,7 @@ void SyncEngine::deleteThere()
         return; // cancelled from the progress display
     const SyncState::DeletedPerson first = deleted->first();
     ++m_summary.requests;
-    ask<Removed>([href = m_settings.book.resolved(QUrl(first.href)), etag = first.etag](
+    ask<Removed>([href = onServer(m_settings.book, first.href), etag = first.etag](
                      CardDavClient& c,
                      CardDavClient::Done<Removed> done) { c.remove(href, etag, std::move(done)); },
                  [this, first](DavResult<Removed> removed) {

@@ -524,6 +524,19 @@ private slots:
         s = sync(b);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.requests, 1);
+
+        // The cards are known by their paths on the server, so that a change made here goes to
+        // the server at the address the account names now, not where the card was first seen.
+        const QList<QVariantList> hrefs =
+            b.fixture->rows(u"SELECT Href FROM TB_SyncPerson ORDER BY ID"_qs);
+        QCOMPARE(hrefs.size(), 5);
+        for (const QVariantList& href : hrefs)
+            QVERIFY2(href[0].toString().startsWith(book.path()), qPrintable(href[0].toString()));
+        Person changed = **ContactStore(b.db).person(1);
+        changed.set(Field::Handy, u"080-9999-0000"_qs);
+        QVERIFY(ContactStore(b.db).update(1, changed, true, u"2026/12/13"_qs));
+        s = sync(b);
+        QVERIFY2(s.ok && s.sentChanged == 1, qPrintable(s.error));
     }
 };
 
