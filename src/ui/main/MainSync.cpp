@@ -17,7 +17,6 @@
 #include "ui/sync/SyncAccount.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
