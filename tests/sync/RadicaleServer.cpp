@@ -1,5 +1,6 @@
 #include "RadicaleServer.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
@@ -194,6 +195,13 @@ QUrl RadicaleServer::createAddressBook(const QString& name, const QString& displ
         return QUrl();
     }
     return url;
+}
+
+int RadicaleServer::storedCount(const QString& book) const
+{
+    const QDir folder(m_dir.filePath(QStringLiteral("storage/collection-root/") + user() +
+                                     QLatin1Char('/') + book));
+    return int(folder.entryList({QStringLiteral("*.vcf")}, QDir::Files).size());
 }
 
 QByteArray RadicaleServer::storedCard(const QString& book, const QString& fileName) const

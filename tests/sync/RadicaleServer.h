@@ -42,6 +42,8 @@ public:
     QUrl createAddressBook(const QString& name, const QString& displayName, QString* error);
     // What the server stored for a card of that address book: the file's bytes.
     QByteArray storedCard(const QString& book, const QString& file) const;
+    // How many cards the server has stored in that address book.
+    int storedCount(const QString& book) const;
 
 private:
     bool startServer(bool tls, QString* error);

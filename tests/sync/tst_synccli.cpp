@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "core/Settings.h"
+#include "db/ContactDb.h"
+#include "db/ContactStore.h"
 #include "sync/CardDavClient.h"
 #include "ui/sync/SyncAccount.h"
 
@@ -121,6 +123,76 @@ private slots:
         QCOMPARE(ran.err,
                  u"ピポラ帳: ピポラ帳が開いているため同期できません。ウィンドウの「同期する」"
                  "を使うか、閉じてからもう一度実行してください。\n"_qs);
+    }
+
+    // The program killed while it sends the book: nothing of the book is lost, and the next
+    // run sends the rest without a second card of anybody (the cards already there are known
+    // by their UIDs), after which a run has nothing to do.
+    void killedWhileSendingConverges()
+    {
+        if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        RadicaleServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QUrl book = server.createAddressBook(u"book"_qs, u"本"_qs, &error);
+        QVERIFY2(book.isValid(), qPrintable(error));
+
+        constexpr int People = 120;
+        AppFixture f;
+        f.addPlace(1, u"駅前"_qs);
+        for (int id = 1; id <= People; ++id)
+            f.addContact({.id = id, .nickName = u"人%1"_qs.arg(id), .sex = 1, .place = 1});
+        SyncAccount account;
+        account.server = server.root().toString();
+        account.user = RadicaleServer::user();
+        account.book = book.toString();
+        SettingsStore settings;
+        QVERIFY(account.write(settings));
+
+        QTemporaryDir bin;
+        const QString program = bin.filePath(u"pipora"_qs);
+        QVERIFY(QFile::copy(QStringLiteral(PIPORA_PROGRAM), program));
+        const QString database = bin.filePath(u"Memora.mdb"_qs);
+        QVERIFY(QFile::copy(f.path(u"Memora.mdb"_qs), database));
+        const QString secret = bin.filePath(u"password"_qs);
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RadicaleServer::password().toUtf8() + "\n");
+        file.close();
+        QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_qs, f.path(u"config"_qs));
+        env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
+        env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        p.setProcessEnvironment(env);
+        p.start(program, {u"--sync"_qs, u"--password-file"_qs, secret});
+        QVERIFY(p.waitForStarted(-1));
+        // Killed once part of the book is on the server, one card a request.
+        while (server.storedCount(u"book"_qs) < People / 4 && p.state() == QProcess::Running)
+            QTest::qWait(10);
+        QVERIFY2(p.state() == QProcess::Running, "the sync ended before it could be killed");
+        p.kill();
+        QVERIFY(p.waitForFinished(-1));
+        const int sentBefore = server.storedCount(u"book"_qs);
+        QVERIFY2(sentBefore < People, qPrintable(QString::number(sentBefore)));
+
+        Ran ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QVERIFY2(ran.code == 0, qPrintable(ran.err));
+        QVERIFY2(ran.out.startsWith(u"受信: 追加 0、"_qs), qPrintable(ran.out));
+        QCOMPARE(server.storedCount(u"book"_qs), People);
+        ran = runSync(f, program, {u"--password-file"_qs, secret});
+        QVERIFY2(ran.code == 0, qPrintable(ran.err));
+        QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 0、変更 0、削除 0\n"
+                          u"サーバーへの要求: 1 回\n"_qs);
+
+        ContactDb db;
+        QCOMPARE(db.open(database), ContactDb::OpenStatus::Ok);
+        const auto everybody = ContactStore(db).everybody();
+        QVERIFY(everybody);
+        QCOMPARE(int(everybody->size()), People);
     }
 };
 
