@@ -284,6 +284,8 @@ void CardDavClient::send(std::shared_ptr<Request> request,
                     QNetworkRequest::ManualRedirectPolicy);
     nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     nr.setTransferTimeout(m_limits.transferTimeoutMs);
+    // A name of its own in the server's log, rather than Qt's browser-like default.
+    nr.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Pipora/2.00 (CardDAV)"));
     const QString credentials = m_user + QLatin1Char(':') + m_password;
     nr.setRawHeader("Authorization", "Basic " + credentials.toUtf8().toBase64());
     if (!request->body.isEmpty())
