@@ -26,16 +26,50 @@ class TstSyncCli : public QObject
         QString err;
     };
 
-    // The program copied into a folder of its own with the book beside it (portable), run
-    // with the fixture's settings.
-    Ran runSync(AppFixture& f, const QString& program, const QStringList& arguments)
+    // The program copied into a folder of its own with the fixture's book beside it
+    // (portable), the account of the fixture's settings naming `book`, and a file with the
+    // password that only its owner can read.
+    struct Portable {
+        QTemporaryDir bin;
+        QString program;
+        QString database;
+        QString secret;
+
+        bool make(AppFixture& f, const RadicaleServer& server, const QUrl& book)
+        {
+            SyncAccount account;
+            account.server = server.root().toString();
+            account.user = RadicaleServer::user();
+            account.book = book.toString();
+            SettingsStore settings;
+            program = bin.filePath(u"pipora"_qs);
+            database = bin.filePath(u"Memora.mdb"_qs);
+            secret = bin.filePath(u"password"_qs);
+            QFile file(secret);
+            if (!account.write(settings) || !QFile::copy(QStringLiteral(PIPORA_PROGRAM), program) ||
+                !QFile::copy(f.path(u"Memora.mdb"_qs), database) ||
+                !file.open(QIODevice::WriteOnly))
+                return false;
+            file.write(RadicaleServer::password().toUtf8() + "\n");
+            file.close();
+            return QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    };
+
+    static QProcessEnvironment environment(AppFixture& f)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_CONFIG_HOME"_qs, f.path(u"config"_qs));
         env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
         env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    // The portable program run with the fixture's settings.
+    Ran runSync(AppFixture& f, const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(f));
         p.start(program, QStringList{u"--sync"_qs} + arguments);
         if (!p.waitForFinished(-1))
             return {};
@@ -43,37 +77,33 @@ class TstSyncCli : public QObject
                 QString::fromUtf8(p.readAllStandardError())};
     }
 
+    // A server with an empty address book for each test.
+    std::unique_ptr<RadicaleServer> m_server;
+    QUrl book;
+
 private slots:
-    void syncWithoutAWindow()
+    void init()
     {
         if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
-        RadicaleServer server;
+        m_server = std::make_unique<RadicaleServer>();
         QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        const QUrl book = server.createAddressBook(u"book"_qs, u"本"_qs, &error);
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        book = m_server->createAddressBook(u"book"_qs, u"本"_qs, &error);
         QVERIFY2(book.isValid(), qPrintable(error));
+    }
+    void cleanup() { m_server.reset(); }
 
+    void syncWithoutAWindow()
+    {
         AppFixture f;
         f.addPlace(1, u"駅前"_qs);
         f.addContact({.id = 1, .nickName = u"たろう"_qs, .sex = 1, .place = 1});
-        SyncAccount account;
-        account.server = server.root().toString();
-        account.user = RadicaleServer::user();
-        account.book = book.toString();
-        SettingsStore settings;
-        QVERIFY(account.write(settings));
-
-        QTemporaryDir bin;
-        const QString program = bin.filePath(u"pipora"_qs);
-        QVERIFY(QFile::copy(QStringLiteral(PIPORA_PROGRAM), program));
-        QVERIFY(QFile::copy(f.path(u"Memora.mdb"_qs), bin.filePath(u"Memora.mdb"_qs)));
-
-        const QString secret = bin.filePath(u"password"_qs);
-        QFile file(secret);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(RadicaleServer::password().toUtf8() + "\n");
-        file.close();
+        Portable portable;
+        QVERIFY(portable.make(f, *m_server, book));
+        const QString& program = portable.program;
+        const QString& secret = portable.secret;
+        const QTemporaryDir& bin = portable.bin;
 
         // A file others can read is refused.
         QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
@@ -130,66 +160,40 @@ private slots:
     // by their UIDs), after which a run has nothing to do.
     void killedWhileSendingConverges()
     {
-        if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        RadicaleServer server;
-        QString error;
-        QVERIFY2(server.start(&error), qPrintable(error));
-        const QUrl book = server.createAddressBook(u"book"_qs, u"本"_qs, &error);
-        QVERIFY2(book.isValid(), qPrintable(error));
-
         constexpr int People = 120;
         AppFixture f;
         f.addPlace(1, u"駅前"_qs);
         for (int id = 1; id <= People; ++id)
             f.addContact({.id = id, .nickName = u"人%1"_qs.arg(id), .sex = 1, .place = 1});
-        SyncAccount account;
-        account.server = server.root().toString();
-        account.user = RadicaleServer::user();
-        account.book = book.toString();
-        SettingsStore settings;
-        QVERIFY(account.write(settings));
-
-        QTemporaryDir bin;
-        const QString program = bin.filePath(u"pipora"_qs);
-        QVERIFY(QFile::copy(QStringLiteral(PIPORA_PROGRAM), program));
-        const QString database = bin.filePath(u"Memora.mdb"_qs);
-        QVERIFY(QFile::copy(f.path(u"Memora.mdb"_qs), database));
-        const QString secret = bin.filePath(u"password"_qs);
-        QFile file(secret);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(RadicaleServer::password().toUtf8() + "\n");
-        file.close();
-        QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+        Portable portable;
+        QVERIFY(portable.make(f, *m_server, book));
+        const QString& program = portable.program;
+        const QString& secret = portable.secret;
 
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_qs, f.path(u"config"_qs));
-        env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
-        env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environment(f));
         p.start(program, {u"--sync"_qs, u"--password-file"_qs, secret});
         QVERIFY(p.waitForStarted(-1));
         // Killed once part of the book is on the server, one card a request.
-        while (server.storedCount(u"book"_qs) < People / 4 && p.state() == QProcess::Running)
+        while (m_server->storedCount(u"book"_qs) < People / 4 && p.state() == QProcess::Running)
             QTest::qWait(10);
         QVERIFY2(p.state() == QProcess::Running, "the sync ended before it could be killed");
         p.kill();
         QVERIFY(p.waitForFinished(-1));
-        const int sentBefore = server.storedCount(u"book"_qs);
+        const int sentBefore = m_server->storedCount(u"book"_qs);
         QVERIFY2(sentBefore < People, qPrintable(QString::number(sentBefore)));
 
         Ran ran = runSync(f, program, {u"--password-file"_qs, secret});
         QVERIFY2(ran.code == 0, qPrintable(ran.err));
         QVERIFY2(ran.out.startsWith(u"受信: 追加 0、"_qs), qPrintable(ran.out));
-        QCOMPARE(server.storedCount(u"book"_qs), People);
+        QCOMPARE(m_server->storedCount(u"book"_qs), People);
         ran = runSync(f, program, {u"--password-file"_qs, secret});
         QVERIFY2(ran.code == 0, qPrintable(ran.err));
         QCOMPARE(ran.out, u"受信: 追加 0、変更 0、削除 0\n送信: 追加 0、変更 0、削除 0\n"
                           u"サーバーへの要求: 1 回\n"_qs);
 
         ContactDb db;
-        QCOMPARE(db.open(database), ContactDb::OpenStatus::Ok);
+        QCOMPARE(db.open(portable.database), ContactDb::OpenStatus::Ok);
         const auto everybody = ContactStore(db).everybody();
         QVERIFY(everybody);
         QCOMPARE(int(everybody->size()), People);

@@ -97,6 +97,16 @@ template <typename T> T* control(QWidget* window, const QString& name)
     return found;
 }
 
+// A man met at the place with code 1.
+Person man(const QString& nickName)
+{
+    Person p;
+    p.set(Field::NickName, nickName);
+    p.set(Field::Sex, 1);
+    p.set(Field::Place, 1);
+    return p;
+}
+
 // The table's rows: person, field, the book's value, the server's value.
 QList<QStringList> conflictRows(QWidget* d)
 {
@@ -167,14 +177,17 @@ class TstSyncRun : public QObject
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
-    // The account as 同期の設定 stores it, and the password in the secret store.
-    void setAccount()
+    // The account as 同期の設定 stores it (with what `adjust` changes), and the password in the
+    // secret store.
+    void setAccount(const std::function<void(SyncAccount&)>& adjust = {})
     {
         SyncAccount account;
         account.server = m_server->root().toString();
         account.user = RadicaleServer::user();
         account.book = m_book.toString();
         account.bookName = QStringLiteral("本");
+        if (adjust)
+            adjust(account);
         QVERIFY(account.write(f->settings));
         SecretStore::write(SyncAccount::passwordKey(), RadicaleServer::password());
     }
@@ -602,10 +615,7 @@ private slots:
 
         f->setSetting(u"Security"_qs, u"Seq"_qs, u"-1"_qs);
         f->setSetting(u"Security"_qs, u"Pass"_qs, Password::hash(u"pw"_qs));
-        setAccount();
-        SyncAccount account = SyncAccount::read(f->settings);
-        account.atStartAndClose = true;
-        QVERIFY(account.write(f->settings));
+        setAccount([](SyncAccount& account) { account.atStartAndClose = true; });
         bool ended = false;
         start();
         connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
@@ -631,10 +641,7 @@ private slots:
     {
         if (!m_server)
             QSKIP(qPrintable(m_missing));
-        setAccount();
-        SyncAccount account = SyncAccount::read(f->settings);
-        account.minutes = 15;
-        QVERIFY(account.write(f->settings));
+        setAccount([](SyncAccount& account) { account.minutes = 15; });
         start();
         auto* timer = w->findChild<QTimer*>(u"Tmr_Sync"_qs);
         QVERIFY(timer);
@@ -643,10 +650,7 @@ private slots:
 
         OtherBook other;
         QVERIFY(other.open(f->path(u"Memora.mdb"_qs)));
-        Person jiro;
-        jiro.set(Field::NickName, u"じろう"_qs);
-        jiro.set(Field::Sex, 1);
-        jiro.set(Field::Place, 1);
+        const Person jiro = man(u"じろう"_qs);
         QVERIFY(ContactStore(other.db).insert(1, jiro, u"2026/12/01"_qs));
         QVERIFY(other.sync(m_book).ok);
 
@@ -665,20 +669,14 @@ private slots:
     {
         if (!m_server)
             QSKIP(qPrintable(m_missing));
-        setAccount();
-        SyncAccount account = SyncAccount::read(f->settings);
-        account.atStartAndClose = true;
-        QVERIFY(account.write(f->settings));
+        setAccount([](SyncAccount& account) { account.atStartAndClose = true; });
         bool ended = false;
         start();
         connect(w, &Frm_Main::syncEnded, this, [&] { ended = true; });
         QTRY_VERIFY(ended);
 
         // A person added while the window is open.
-        Person saburo;
-        saburo.set(Field::NickName, u"さぶろう"_qs);
-        saburo.set(Field::Sex, 1);
-        saburo.set(Field::Place, 1);
+        const Person saburo = man(u"さぶろう"_qs);
         QVERIFY(ContactStore(*f->state.ContactDb).insert(1, saburo, u"2026/12/13"_qs));
         w->close();
         QTRY_VERIFY(!w->isVisible());
