@@ -4,6 +4,7 @@
 #include "core/PersonFields.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -569,6 +570,22 @@ VCard::Card toCard(const Person& person, const QList<QByteArray>& photos, const 
                                                          mediaTypeOf(photo));
     }
     return card;
+}
+
+QList<QByteArray> photoFiles(const Person& person, int* unreadable)
+{
+    QList<QByteArray> photos;
+    for (int k = 0; k < 3; ++k) {
+        const QString path = person.text(photoField(k));
+        if (path.isEmpty())
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            photos << file.readAll();
+        else if (unreadable)
+            ++*unreadable;
+    }
+    return photos;
 }
 
 QString mediaTypeOf(const QByteArray& picture)

@@ -40,6 +40,10 @@ QList<Incoming> fromCards(const QList<VCard::Card>& cards);
 // the photos embedded.
 VCard::Card toCard(const Person& person, const QList<QByteArray>& photos, const QString& version);
 
+// The pictures of the person's photo files, in slot order; `unreadable` counts the files
+// named but not read (moved, deleted, no right to read them).
+QList<QByteArray> photoFiles(const Person& person, int* unreadable = nullptr);
+
 // The media type of a picture from its first bytes ("image/jpeg"), and the file ending for it.
 QString mediaTypeOf(const QByteArray& picture);
 QString suffixFor(const QString& mediaType);

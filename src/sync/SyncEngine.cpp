@@ -562,18 +562,15 @@ bool SyncEngine::queueUploads(std::optional<ContactId> only)
         }
         if (!*found)
             continue;
-        QList<QByteArray> photos;
-        for (int k = 0; k < 3; ++k) {
-            const QString path = (*found)->text(photoField(k));
-            if (path.isEmpty())
-                continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                photos << file.readAll();
-        }
+        int unreadable = 0;
+        QList<QByteArray> photos = PersonVCard::photoFiles(**found, &unreadable);
         VCard::Card serverCard;
         if (!p.serverCard.isEmpty())
             serverCard = VCard::read(p.serverCard).cards.value(0);
+        // A photo file that cannot be read here is not a photo taken away: the server's
+        // pictures stay as they are until every file can be read again.
+        if (unreadable && !serverCard.properties.isEmpty())
+            photos = CardMerge::fieldsOf(serverCard).photos;
         VCard::Card card =
             CardMerge::forUpload(serverCard, **found, photos, placeNames, m_settings.version);
         // Nothing of the book's differs from the server's card: nothing to send.

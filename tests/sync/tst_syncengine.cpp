@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 namespace
@@ -459,6 +460,38 @@ private slots:
         QVERIFY2(s.ok && s.receivedNew == 3, qPrintable(s.error));
         QCOMPARE(peopleWhileHeld, 0);
         QCOMPARE(b.fixture->scalar(u"SELECT COUNT(*) FROM TB_MstData"_qs).toInt(), 3);
+    }
+
+    // A photo file gone from this computer is not a photo taken away: after another change to
+    // the person, the server's card keeps its picture beside the new value.
+    void unreadablePhotoStaysOnTheServer()
+    {
+        Book a;
+        QVERIFY(a.open());
+        const QString photo = a.fixture->path(u"face.png"_qs);
+        QImage face(4, 4, QImage::Format_RGB32);
+        face.fill(Qt::red);
+        QVERIFY(face.save(photo, "PNG"));
+        Person p;
+        p.set(Field::NickName, u"みか"_qs);
+        p.set(Field::Sex, 0);
+        p.set(Field::Place, 1);
+        p.set(Field::Handy, u"090-1111-2222"_qs);
+        p.set(Field::Image0, photo);
+        QVERIFY(ContactStore(a.db).insert(1, p, u"2026/12/01"_qs));
+        SyncEngine::Summary s = sync(a);
+        QVERIFY2(s.ok && s.sentNew == 1, qPrintable(s.error));
+        const QString file =
+            a.fixture->scalar(u"SELECT UID FROM TB_SyncPerson"_qs).toString() + u".vcf"_qs;
+        QVERIFY(server->storedCard(u"book"_qs, file).contains("PHOTO"));
+
+        QVERIFY(QFile::remove(photo));
+        p.set(Field::Handy, u"080-3333-4444"_qs);
+        QVERIFY(ContactStore(a.db).update(1, p, true, u"2026/12/13"_qs));
+        s = sync(a);
+        QVERIFY2(s.ok && s.sentChanged == 1, qPrintable(s.error));
+        const QByteArray stored = server->storedCard(u"book"_qs, file);
+        QVERIFY2(stored.contains("PHOTO") && stored.contains("080-3333-4444"), stored.constData());
     }
 
     // The server's cards come in batches, each written as it comes. A sync cancelled, or cut

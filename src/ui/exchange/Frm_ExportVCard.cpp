@@ -8,13 +8,13 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "ui/AppState.h"
+#include "ui/DialogButtons.h"
 #include "ui/FileChooser.h"
 #include "ui/Named.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,15 +84,10 @@ Frm_ExportVCard::Frm_ExportVCard(AppState& state, QList<ContactId> shown,
     nameRow->addWidget(Txt_FileName, 1);
     all->addLayout(nameRow);
 
-    Cmd_OK = named(new QPushButton(QStringLiteral("書き出す")), "Cmd_OK");
-    Cmd_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Cmd_Cancel");
-    Cmd_OK->setAutoDefault(false);
-    Cmd_Cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Cmd_OK);
-    buttons->addWidget(Cmd_Cancel);
-    all->addLayout(buttons);
+    const DialogButtons buttons = dialogButtons(QStringLiteral("書き出す"));
+    Cmd_OK = buttons.ok;
+    Cmd_Cancel = buttons.cancel;
+    all->addLayout(buttons.row);
     resize(560, 460);
 
     connect(m_chooser, &FileChooser::fileClicked, this,
@@ -163,18 +158,7 @@ void Frm_ExportVCard::Cmd_OK_Click()
         }
     }
     for (const Person* p : std::as_const(people)) {
-        QList<QByteArray> photos;
-        for (int k = 0; k < 3; ++k) {
-            const QString photo = p->text(photoField(k));
-            if (photo.isEmpty())
-                continue;
-            QFile file(photo);
-            if (file.open(QIODevice::ReadOnly))
-                photos << file.readAll();
-            else
-                ++missingPhotos;
-        }
-        cards << PersonVCard::toCard(*p, photos, version);
+        cards << PersonVCard::toCard(*p, PersonVCard::photoFiles(*p, &missingPhotos), version);
     }
     const QByteArray bytes = VCard::write(cards, version);
     const bool written = FileOps::current().writeFile(path, bytes);
