@@ -439,27 +439,27 @@ Property Property::makeText(const QString& name, const QString& value)
     return p;
 }
 
-Property Property::makeComponents(const QString& name, const QStringList& parts)
+// A property whose value is parts, each escaped, joined by the separator.
+static Property joinedProperty(const QString& name, const QStringList& parts, QChar separator)
 {
     Property p;
     p.name = name.toUpper();
     QStringList escaped;
     for (const QString& part : parts)
         escaped.append(escape(part));
-    p.raw = escaped.join(u';');
+    p.raw = escaped.join(separator);
     p.value = unescape(p.raw);
     return p;
 }
 
+Property Property::makeComponents(const QString& name, const QStringList& parts)
+{
+    return joinedProperty(name, parts, u';');
+}
+
 Property Property::makeList(const QString& name, const QStringList& items)
 {
-    Property p = makeComponents(name, {});
-    QStringList escaped;
-    for (const QString& item : items)
-        escaped.append(escape(item));
-    p.raw = escaped.join(u',');
-    p.value = unescape(p.raw);
-    return p;
+    return joinedProperty(name, items, u',');
 }
 
 Property Property::makeData(const QString& name, const QByteArray& bytes, const QString& mediaType)

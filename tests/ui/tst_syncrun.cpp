@@ -597,8 +597,8 @@ private slots:
         QVERIFY(w->Mnu_Sync->isEnabled());
     }
 
-    // With 起動時と終了時に同期 the sync at start waits behind the lock and runs once it is
-    // lifted; a sync the user did not ask for says nothing when there is nothing to look at.
+    // With 起動する時と終了する時に同期する the sync at start waits behind the lock and runs once
+    // it is lifted; a sync the user did not ask for says nothing when there is nothing to look at.
     void syncAtStartWaitsForTheUnlock()
     {
         if (!m_server)
@@ -664,7 +664,8 @@ private slots:
         QCOMPARE(listTexts(w->Lst_Name), QStringList{u"じろう"_qs});
     }
 
-    // With 起動時と終了時に同期, closing the window sends what changed first, then closes.
+    // With 起動する時と終了する時に同期する, closing the program sends what changed first, then
+    // closes.
     void syncBeforeClosing()
     {
         if (!m_server)
@@ -678,9 +679,13 @@ private slots:
         // A person added while the window is open.
         const Person saburo = man(u"さぶろう"_qs);
         QVERIFY(ContactStore(*f->state.ContactDb).insert(1, saburo, u"2026/12/13"_qs));
-        w->close();
+        // Bye!, and はい to the question.
+        f->dialogs.answer(QMessageBox::Yes);
+        QTest::mouseClick(w->Cmd_Exit, Qt::LeftButton);
         QTRY_VERIFY(!w->isVisible());
-        QCOMPARE(f->dialogs.boxes.size(), 0);
+        QCOMPARE(f->dialogs.boxes.size(), 1);
+        QCOMPARE(f->dialogs.boxes[0].text,
+                 u"「　"_qs + f->state.AppTitle + u"　」を終了します。よろしいですか？"_qs);
 
         const QStringList cards = serverCards();
         QCOMPARE(cards.size(), 1);

@@ -16,6 +16,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "ui/AppState.h"
+#include "ui/DialogButtons.h"
 #include "ui/FileChooser.h"
 #include "ui/Named.h"
 
@@ -161,16 +162,11 @@ Frm_Import::Frm_Import(AppState& state, QWidget* parent) : QDialog(parent), m_st
     Prg_Import->setVisible(false);
     all->addWidget(Prg_Import);
 
-    Cmd_OK = named(new QPushButton(QStringLiteral("取り込む")), "Cmd_OK");
-    Cmd_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Cmd_Cancel");
-    Cmd_OK->setAutoDefault(false);
-    Cmd_Cancel->setAutoDefault(false);
+    const DialogButtons buttons = dialogButtons(QStringLiteral("取り込む"));
+    Cmd_OK = buttons.ok;
+    Cmd_Cancel = buttons.cancel;
     Cmd_OK->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Cmd_OK);
-    buttons->addWidget(Cmd_Cancel);
-    all->addLayout(buttons);
+    all->addLayout(buttons.row);
     resize(900, 600);
 
     connect(m_chooser, &FileChooser::fileClicked, this, &Frm_Import::BoxFile_Click);

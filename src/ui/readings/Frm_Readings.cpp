@@ -7,6 +7,7 @@
 #include "db/ReadingSuggester.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
+#include "ui/DialogButtons.h"
 #include "ui/Named.h"
 
 #include <QHBoxLayout>
@@ -46,15 +47,10 @@ Frm_Readings::Frm_Readings(ContactDb& db, QWidget* parent) : QDialog(parent), m_
     Lst_Readings->horizontalHeader()->setSectionResizeMode(ReadingColumn, QHeaderView::Stretch);
     all->addWidget(Lst_Readings, 1);
 
-    Cmd_OK = named(new QPushButton(QStringLiteral("登録")), "Cmd_OK");
-    Cmd_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Cmd_Cancel");
-    Cmd_OK->setAutoDefault(false);
-    Cmd_Cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Cmd_OK);
-    buttons->addWidget(Cmd_Cancel);
-    all->addLayout(buttons);
+    const DialogButtons buttons = dialogButtons(QStringLiteral("登録"));
+    Cmd_OK = buttons.ok;
+    Cmd_Cancel = buttons.cancel;
+    all->addLayout(buttons.row);
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Readings::store);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 420);

@@ -6,6 +6,7 @@
 #include "platform/SecretStore.h"
 #include "sync/CardDavClient.h"
 #include "ui/AppState.h"
+#include "ui/DialogButtons.h"
 #include "ui/Named.h"
 
 #include <QCheckBox>
@@ -106,15 +107,10 @@ Frm_SyncAccount::Frm_SyncAccount(AppState& state, SettingsStore& settings, QWidg
     whenForm->addRow(Chk_SyncAtStart);
     all->addWidget(when);
 
-    Cmd_OK = named(new QPushButton(QStringLiteral("OK")), "Cmd_OK");
-    Cmd_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Cmd_Cancel");
-    Cmd_OK->setAutoDefault(false);
-    Cmd_Cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Cmd_OK);
-    buttons->addWidget(Cmd_Cancel);
-    all->addLayout(buttons);
+    const DialogButtons buttons = dialogButtons(QStringLiteral("OK"));
+    Cmd_OK = buttons.ok;
+    Cmd_Cancel = buttons.cancel;
+    all->addLayout(buttons.row);
     resize(560, 560);
 
     connect(Cmd_SyncTry, &QPushButton::clicked, this, &Frm_SyncAccount::Cmd_SyncTry_Click);

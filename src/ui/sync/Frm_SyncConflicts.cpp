@@ -6,6 +6,7 @@
 #include "db/Listing.h"
 #include "db/SyncState.h"
 #include "platform/Dialogs.h"
+#include "ui/DialogButtons.h"
 #include "ui/Named.h"
 
 #include <QButtonGroup>
@@ -115,15 +116,10 @@ Frm_SyncConflicts::Frm_SyncConflicts(ContactDb& db, QList<SyncEngine::PersonConf
     Tbl_SyncConflicts->resizeRowsToContents();
     Tbl_SyncConflicts->horizontalHeader()->setStretchLastSection(true);
 
-    Cmd_OK = named(new QPushButton(QStringLiteral("OK")), "Cmd_OK");
-    Cmd_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Cmd_Cancel");
-    Cmd_OK->setAutoDefault(false);
-    Cmd_Cancel->setAutoDefault(false);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(Cmd_OK);
-    bottom->addWidget(Cmd_Cancel);
-    all->addLayout(bottom);
+    const DialogButtons buttons = dialogButtons(QStringLiteral("OK"));
+    Cmd_OK = buttons.ok;
+    Cmd_Cancel = buttons.cancel;
+    all->addLayout(buttons.row);
     resize(720, 420);
 
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_SyncConflicts::Cmd_OK_Click);
