@@ -1,6 +1,7 @@
 #include "db/SyncState.h"
 
 #include "db/ContactDb.h"
+#include "db/ContactStore.h"
 
 #include <QUuid>
 #include <QVariantList>
@@ -312,6 +313,21 @@ DbStatus recordServerCopy(ContactDb& db, ContactId id, const QString& href, cons
     if (db.changes() == 0)
         return DbFailure{QStringLiteral("同期の記録がない人です。")};
     return Done{};
+}
+
+DbStatus keepChosen(ContactDb& db, ContactId id, const Person& person, const QString& today,
+                    const QString& href, const QString& etag, const QByteArray& serverCard)
+{
+    if (!db.beginTransaction())
+        return failure(db);
+    DbStatus done = ContactStore(db).update(id, person, true, today);
+    if (done)
+        done = recordServerCopy(db, id, href, etag, serverCard, std::optional<qint64>(-1));
+    if (done && !db.commit())
+        done = failure(db);
+    if (!done)
+        db.rollback();
+    return done;
 }
 
 DbStatus adoptUid(ContactDb& db, ContactId id, const QString& uid)

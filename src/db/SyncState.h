@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ContactId.h"
+#include "core/Person.h"
 #include "db/DbResult.h"
 
 #include <QByteArray>
@@ -115,6 +116,11 @@ DbStatus forgetDeleted(ContactDb& db, const QString& uid);
 // settled by it). To be called inside the sync's transaction.
 DbStatus recordServerCopy(ContactDb& db, ContactId id, const QString& href, const QString& etag,
                           const QByteArray& serverCard, std::optional<qint64> change = {});
+// Stores the user's choice for a person whose fields changed on both sides: the person as
+// chosen, and the server's card they were merged with as the one the next sync sends over, in
+// one transaction; the person stays marked to be sent.
+DbStatus keepChosen(ContactDb& db, ContactId id, const Person& person, const QString& today,
+                    const QString& href, const QString& etag, const QByteArray& serverCard);
 // Gives a person the UID the server knows them by: for a person made here from a server's card.
 DbStatus adoptUid(ContactDb& db, ContactId id, const QString& uid);
 // The person the server knows by this UID; nothing when nobody here has it.

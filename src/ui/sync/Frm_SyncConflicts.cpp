@@ -2,7 +2,6 @@
 
 #include "core/PersonFields.h"
 #include "db/ContactDb.h"
-#include "db/ContactStore.h"
 #include "db/Listing.h"
 #include "db/SyncState.h"
 #include "platform/Dialogs.h"
@@ -139,7 +138,6 @@ QString Frm_SyncConflicts::shown(Field field, const QString& value) const
 
 void Frm_SyncConflicts::Cmd_OK_Click()
 {
-    ContactStore people(m_db);
     bool changed = false;
     for (int n = 0; n < m_conflicts.size(); ++n) {
         const SyncEngine::PersonConflict& conflict = m_conflicts[n];
@@ -158,17 +156,9 @@ void Frm_SyncConflicts::Cmd_OK_Click()
                                   : QVariant(c.server));
             }
         }
-        DbStatus done =
-            m_db.beginTransaction() ? DbStatus(Done{}) : DbStatus(DbFailure{m_db.lastError()});
-        if (done)
-            done = people.update(conflict.id, person, true, m_today);
-        if (done)
-            done = SyncState::recordServerCopy(m_db, conflict.id, conflict.href, conflict.etag,
-                                               conflict.card, std::optional<qint64>(-1));
-        if (done && !m_db.commit())
-            done = DbFailure{m_db.lastError()};
+        const DbStatus done = SyncState::keepChosen(m_db, conflict.id, person, m_today,
+                                                    conflict.href, conflict.etag, conflict.card);
         if (!done) {
-            m_db.rollback();
             if (changed)
                 emit peopleChanged();
             Dialogs::notice(this, QStringLiteral("「") + conflict.nickName +
